@@ -1,0 +1,95 @@
+#pragma once
+// The one interface through which the restore engine meets its user: what it reads (selections and
+// options), what it reports (file, progress, status), what it asks and tells. The window, the command
+// line and the tests each implement it. All texts are UTF-8; paths use the platform delimiter.
+//
+// Every call comes from the thread that runs TRestoreJob::Start. Pump() is called while the engine
+// waits (for a worker, during a pause, during a member extraction); inside it, and inside any other
+// call, the frontend may call Stop() or Pause() of the job: those are the only calls it may make into
+// a running job.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "restore/SecretBytes.h"
+
+namespace qv {
+
+// Numbers as the settings file stores them.
+enum class TRestoreMode : int { rmDirectory = 0, rmFiles = 1, rmSchedule = 2 };
+
+enum class TOverwriteMode : int { omAlways = 0, omOlder = 1, omNever = 2 };
+
+// Results of the password prompt, the standard modal results: OK, Cancel, Skip (Yes).
+enum class TPasswordResult : int { prOK = 1, prCancel = 2, prSkip = 6 };
+
+// Icon of the summary.
+enum class TSummaryIcon : int { siInfo = 0, siError = 1 };
+
+// Where an error box goes: at the Start button, or centred on the screen.
+enum class TBoxPlace : int { bpAtButton = 0, bpCentred = 1 };
+
+// A whole calendar day (the reference date of mode From schedule).
+struct TCalendarDay {
+    int Year = 1970;
+    int Month = 1;  // 1..12
+    int Day = 1;    // 1..31
+};
+
+class TRestoreFrontend {
+public:
+    virtual ~TRestoreFrontend() = default;
+
+    // ---- read: selections and options ----
+    virtual TRestoreMode RestoreMode() = 0;
+    virtual std::string TargetText() = 0;
+    virtual TOverwriteMode OverwriteMode() = 0;
+    // Clear the read-only attribute of a target that is going to be overwritten.
+    virtual bool OverwriteProtected() = 0;
+    // Unpack ".gz"/".gze" files (otherwise they are copied unchanged).
+    virtual bool UnpackGzip() = 0;
+    virtual TCalendarDay ReferenceDate() = 0;
+    // Backup-set mask (e.g. "BD*"; empty = every set) and drive mask (empty = no drive folders).
+    virtual std::string SetMask() = 0;
+    virtual std::string DriveMask() = 0;
+    // The selected source folder (modes Directory and From schedule); empty when none is selected.
+    // It may name a folder inside a zip archive: ".../arch.zip/sub".
+    virtual std::string SelectedFolder() = 0;
+    // The selected files in list order (mode Files); zip members as ".../arch.zip/path/in/archive".
+    virtual std::vector<std::string> SelectedFiles() = 0;
+    // Tolerance of the timestamp comparison in seconds, and whether a difference of one hour
+    // (within the tolerance) is ignored.
+    virtual int32_t DeltaTime() = 0;
+    virtual bool DstIgnore() = 0;
+
+    // ---- report ----
+    // The file being restored, full path or member name; the frontend shortens it to its width.
+    virtual void ShowFile(const std::string& path) = 0;
+    // Progress 0..100.
+    virtual void ShowProgress(int position) = 0;
+    // Endless busy display on (the schedule scan) or back to the normal bar.
+    virtual void ShowBusy(bool busy) = 0;
+    // The status panel (file text and bar) shown during a run, hidden at its end. Shown also means:
+    // the run is active and Pause may be pressed; hidden: the pause button is disabled again.
+    virtual void ShowStatus(bool shown) = 0;
+
+    // ---- ask and tell ----
+    // Yes/No question, default Yes; true for Yes.
+    virtual bool Confirm(const std::string& message) = 0;
+    virtual void Info(const std::string& message) = 0;
+    virtual void Error(const std::string& message, TBoxPlace place) = 0;
+    // Password prompt with OK, Cancel and Skip. On OK the typed text (UTF-8) goes to `password`;
+    // otherwise `password` stays untouched. The prompt may hold "\r\n" line breaks.
+    virtual TPasswordResult AskPassword(const std::string& title, const std::string& prompt,
+                                        TSecretBytes& password) = 0;
+    // The closing summary with its expandable list of error lines.
+    virtual void ShowSummary(const std::string& title, const std::string& info, TSummaryIcon icon,
+                             const std::vector<std::string>& details) = 0;
+
+    // ---- pump ----
+    // Process pending user events (so that Stop and Pause can be pressed). Called while the engine
+    // waits; it must not block for long.
+    virtual void Pump() = 0;
+};
+
+}  // namespace qv
