@@ -1,0 +1,167 @@
+#include "crypt/AesLib.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace qv {
+namespace {
+
+// Reads until `n` bytes are in or the source has no more; a stream may hand out less than asked.
+size_t ReadUpTo(TStream& source, uint8_t* buffer, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        const size_t got = source.Read(buffer + done, n - done);
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+// A destination that takes fewer bytes than given (a full medium) fails the record.
+bool WriteAll(TStream& dest, const uint8_t* buffer, size_t n) {
+    return n == 0 || dest.Write(buffer, n) == n;
+}
+
+}  // namespace
+
+int ChooseKeyMode(int mode, size_t passwordLength) {
+    if (mode >= 1 && mode <= 3) return mode;
+    const size_t n = std::min(passwordLength, kMaxPasswordBytes);
+    if (n < 32) return 1;
+    if (n < 48) return 2;
+    return 3;
+}
+
+TCrypt::TCrypt(std::string_view password, int mode, uint32_t bufSize)
+    : FMode(ChooseKeyMode(mode, password.size())),
+      CBufSize(std::max<uint32_t>(bufSize, 1)),
+      CBuffer(std::make_unique<uint8_t[]>(CBufSize)) {
+    FPwd.assign(password.substr(0, kMaxPasswordBytes));
+    PreparePasswordPads(reinterpret_cast<const uint8_t*>(FPwd.data()), FPwd.size(), FPads);
+}
+
+TCrypt::~TCrypt() {
+    OPENSSL_cleanse(FPwd.data(), FPwd.size());
+    ClearPasswordPads(FPads);
+    // The work buffer held plain data.
+    OPENSSL_cleanse(CBuffer.get(), CBufSize);
+}
+
+TEncryption::TEncryption(std::string_view password, int mode, uint32_t bufSize) : TCrypt(password, mode, bufSize) {
+    PrngInit(GatherEntropy, FPrngCtx);
+}
+
+TEncryption::~TEncryption() { PrngClear(FPrngCtx); }
+
+void TEncryption::DoProgress(TFileAction action, bool speedLimit, int64_t count) {
+    if (FOnProgress) FOnProgress(action, count, speedLimit);
+}
+
+void TEncryption::EncryptBlock(uint8_t* buffer, uint32_t length) { EncryptData(buffer, length, FCryptCtx); }
+
+void TEncryption::DecryptBlock(uint8_t* buffer, uint32_t length) { DecryptData(buffer, length, FCryptCtx); }
+
+bool TEncryption::WriteHeader(TStream& dest) {
+    try {
+        const int saltLength = SaltLength(FMode);
+        uint8_t salt[kMaxSaltLength];
+        uint8_t pwdVer[kPwdVerLength];
+        PrngRandom(salt, static_cast<uint32_t>(saltLength), FPrngCtx);
+        if (InitCryptContext(FMode, FPads, static_cast<uint32_t>(FPwd.size()), salt, pwdVer, FCryptCtx) != 0)
+            return false;
+        return WriteAll(dest, salt, static_cast<size_t>(saltLength)) && WriteAll(dest, pwdVer, kPwdVerLength);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TEncryption::WriteTrailer(TStream& dest) {
+    try {
+        uint8_t mac[32] = {};
+        FinishMac(mac, FCryptCtx);
+        return WriteAll(dest, mac, kMacLength);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TEncryption::EncryptStream(TStream& source, TStream& dest, bool speedLimit) {
+    if (!WriteHeader(dest)) return false;
+    try {
+        int64_t total = 0;
+        size_t n;
+        do {
+            n = ReadUpTo(source, CBuffer.get(), CBufSize);
+            total += static_cast<int64_t>(n);
+            DoProgress(acEncrypt, speedLimit, total);
+            EncryptBlock(CBuffer.get(), static_cast<uint32_t>(n));
+            if (!WriteAll(dest, CBuffer.get(), n)) return false;
+        } while (n == CBufSize);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return WriteTrailer(dest);
+}
+
+bool TEncryption::ReadHeader(TStream& source) {
+    try {
+        const int saltLength = SaltLength(FMode);
+        uint8_t header[kMaxSaltLength + kPwdVerLength];
+        const size_t headerLength = static_cast<size_t>(saltLength + kPwdVerLength);
+        if (ReadUpTo(source, header, headerLength) != headerLength) return false;
+        uint8_t expected[kPwdVerLength];
+        if (InitCryptContext(FMode, FPads, static_cast<uint32_t>(FPwd.size()), header, expected, FCryptCtx) != 0)
+            return false;
+        return header[saltLength] == expected[0] && header[saltLength + 1] == expected[1];
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TEncryption::ReadTrailer(TStream& source) {
+    try {
+        uint8_t mac[32] = {};
+        uint8_t stored[32] = {};
+        FinishMac(mac, FCryptCtx);
+        ReadUpTo(source, stored, kMacLength);
+        return CRYPTO_memcmp(mac, stored, sizeof mac) == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TEncryption::DecryptStream(TStream& source, TStream* dest, int64_t sLength, bool speedLimit) {
+    // A record shorter than header and trailer cannot be sound.
+    int64_t remaining = sLength - GetHeaderSize() - GetTrailerSize();
+    if (remaining < 0) return false;
+    if (!ReadHeader(source)) return false;
+    try {
+        int64_t total = 0;
+        size_t got;
+        do {
+            const size_t want = static_cast<size_t>(std::min<int64_t>(CBufSize, remaining));
+            got = want ? source.Read(CBuffer.get(), want) : 0;
+            total += static_cast<int64_t>(got);
+            DoProgress(acDecrypt, speedLimit, total);
+            if (dest) {
+                DecryptBlock(CBuffer.get(), static_cast<uint32_t>(got));
+            } else {
+                // Verification only: the plain data is never looked at.
+                AuthenticateData(CBuffer.get(), got, FCryptCtx);
+            }
+            if (got > 0) {
+                if (dest && !WriteAll(*dest, CBuffer.get(), got)) return false;
+                remaining -= static_cast<int64_t>(got);
+            }
+        } while (remaining > 0 && got > 0);
+        // The source ended before the record's data did.
+        if (remaining > 0) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return ReadTrailer(source);
+}
+
+}  // namespace qv

@@ -1,0 +1,195 @@
+#include "crypt/CryptContext.h"
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace qv {
+namespace {
+
+// Algorithm objects are fetched once per process and shared by every context.
+struct TAlgorithms {
+    EVP_CIPHER* Aes[3];
+    EVP_MAC* Hmac;
+    TAlgorithms() {
+        Aes[0] = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
+        Aes[1] = EVP_CIPHER_fetch(nullptr, "AES-192-ECB", nullptr);
+        Aes[2] = EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr);
+        Hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+        if (!Aes[0] || !Aes[1] || !Aes[2] || !Hmac) throw std::bad_alloc();
+    }
+    ~TAlgorithms() {
+        for (EVP_CIPHER* c : Aes) EVP_CIPHER_free(c);
+        EVP_MAC_free(Hmac);
+    }
+};
+
+const TAlgorithms& Algorithms() {
+    static const TAlgorithms algorithms;
+    return algorithms;
+}
+
+// Counter blocks are encrypted in batches, so a large buffer costs a few library calls.
+constexpr size_t kBatchBlocks = 512;
+
+uint64_t LoadLe64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+void StoreLe64(uint8_t* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void XorInto(uint8_t* data, const uint8_t* key, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, data + i, 8);
+        std::memcpy(&b, key + i, 8);
+        a ^= b;
+        std::memcpy(data + i, &a, 8);
+    }
+    for (; i < n; ++i) data[i] ^= key[i];
+}
+
+// Data passes through in slices small enough to stay in the first-level cache between the
+// authentication code and the keystream.
+constexpr size_t kSlice = 16 * 1024;
+
+}  // namespace
+
+TFCryptContext::TFCryptContext() : FCipher(EVP_CIPHER_CTX_new()), FMac(EVP_MAC_CTX_new(Algorithms().Hmac)) {
+    if (!FCipher || !FMac) {
+        EVP_CIPHER_CTX_free(FCipher);
+        EVP_MAC_CTX_free(FMac);
+        throw std::bad_alloc();
+    }
+}
+
+TFCryptContext::~TFCryptContext() {
+    // Both free functions wipe the key schedules they hold.
+    EVP_CIPHER_CTX_free(FCipher);
+    EVP_MAC_CTX_free(FMac);
+    OPENSSL_cleanse(FCounter, sizeof FCounter);
+    OPENSSL_cleanse(FKeystream, sizeof FKeystream);
+}
+
+int InitCryptContext(int mode, const TPasswordPads& pads, uint32_t passwordLength, const uint8_t* salt,
+                     uint8_t* pwdVer, TFCryptContext& ctx) {
+    if (passwordLength > 128) return kPasswordTooLong;
+    if (mode < 1 || mode > 3) return kBadKeyMode;
+    ctx.FMode = mode;
+    ctx.FPwdLength = passwordLength;
+    const int keyLength = KeyLength(mode);
+    uint8_t material[kMaxKeyMaterial];
+    DeriveKey(pads, salt, static_cast<size_t>(SaltLength(mode)), kKeyIterations, material,
+              static_cast<size_t>(KeyMaterialLength(mode)));
+    ctx.FPosition = 16;
+    std::memset(ctx.FCounter, 0, sizeof ctx.FCounter);
+
+    // Library failures here mean memory exhaustion; the context would be unusable, so they raise.
+    bool ok = EVP_EncryptInit_ex2(ctx.FCipher, Algorithms().Aes[mode - 1], material, nullptr, nullptr) == 1 &&
+              EVP_CIPHER_CTX_set_padding(ctx.FCipher, 0) == 1;
+    if (ok) {
+        char digest[] = "SHA1";
+        OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                               OSSL_PARAM_construct_end()};
+        ok = EVP_MAC_init(ctx.FMac, material + keyLength, static_cast<size_t>(keyLength), params) == 1;
+    }
+    pwdVer[0] = material[2 * keyLength];
+    pwdVer[1] = material[2 * keyLength + 1];
+    OPENSSL_cleanse(material, sizeof material);
+    if (!ok) throw std::bad_alloc();
+    return 0;
+}
+
+int InitCryptContext(int mode, const uint8_t* password, uint32_t passwordLength, const uint8_t* salt,
+                     uint8_t* pwdVer, TFCryptContext& ctx) {
+    if (passwordLength > 128) return kPasswordTooLong;
+    if (mode < 1 || mode > 3) return kBadKeyMode;
+    TPasswordPads pads;
+    PreparePasswordPads(password, passwordLength, pads);
+    const int rc = InitCryptContext(mode, pads, passwordLength, salt, pwdVer, ctx);
+    ClearPasswordPads(pads);
+    return rc;
+}
+
+void ApplyKeystream(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
+    // Finish the current keystream block first.
+    while (length && ctx.FPosition < 16) {
+        *buffer++ ^= ctx.FKeystream[ctx.FPosition++];
+        --length;
+    }
+    if (!length) return;
+
+    uint64_t counter = LoadLe64(ctx.FCounter);
+    if (length >= 16) {
+        alignas(64) uint8_t counters[kBatchBlocks * 16];
+        alignas(64) uint8_t stream[kBatchBlocks * 16];
+        size_t blocks = length / 16;
+        const size_t firstBatch = std::min(blocks, kBatchBlocks);
+        // Bytes 8-15 of every counter block stay zero.
+        std::memset(counters, 0, firstBatch * 16);
+        while (blocks) {
+            const size_t batch = std::min(blocks, kBatchBlocks);
+            for (size_t b = 0; b < batch; ++b) StoreLe64(counters + 16 * b, ++counter);
+            int outLength = 0;
+            EVP_EncryptUpdate(ctx.FCipher, stream, &outLength, counters, static_cast<int>(batch * 16));
+            XorInto(buffer, stream, batch * 16);
+            buffer += batch * 16;
+            length -= batch * 16;
+            blocks -= batch;
+        }
+        OPENSSL_cleanse(stream, firstBatch * 16);
+    }
+    if (length) {
+        // A partial block: keep its keystream for the next call.
+        uint8_t block[16] = {};
+        StoreLe64(block, ++counter);
+        int outLength = 0;
+        EVP_EncryptUpdate(ctx.FCipher, ctx.FKeystream, &outLength, block, 16);
+        XorInto(buffer, ctx.FKeystream, length);
+        ctx.FPosition = static_cast<uint32_t>(length);
+    }
+    StoreLe64(ctx.FCounter, counter);
+}
+
+void AuthenticateData(const uint8_t* buffer, size_t length, TFCryptContext& ctx) {
+    if (length) EVP_MAC_update(ctx.FMac, buffer, length);
+}
+
+void EncryptData(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
+    for (size_t done = 0; done < length;) {
+        const size_t n = std::min(kSlice, length - done);
+        ApplyKeystream(buffer + done, n, ctx);
+        AuthenticateData(buffer + done, n, ctx);
+        done += n;
+    }
+}
+
+void DecryptData(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
+    for (size_t done = 0; done < length;) {
+        const size_t n = std::min(kSlice, length - done);
+        AuthenticateData(buffer + done, n, ctx);
+        ApplyKeystream(buffer + done, n, ctx);
+        done += n;
+    }
+}
+
+int FinishMac(uint8_t* mac, TFCryptContext& ctx) {
+    uint8_t full[EVP_MAX_MD_SIZE] = {};
+    size_t outLength = 0;
+    EVP_MAC_final(ctx.FMac, full, &outLength, sizeof full);
+    std::memcpy(mac, full, kMacLength);
+    OPENSSL_cleanse(full, sizeof full);
+    return kMacLength;
+}
+
+}  // namespace qv

@@ -1,0 +1,151 @@
+#include "crypt/Pbkdf2.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "crypt/Sha1Block.h"
+
+namespace qv {
+namespace {
+
+constexpr size_t kBlock = 64;
+constexpr size_t kDigest = 20;
+constexpr uint32_t kSha1Init[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+
+void StoreBe32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+void StoreDigest(uint8_t* out, const uint32_t state[5]) {
+    for (int i = 0; i < 5; ++i) StoreBe32(out + 4 * i, state[i]);
+}
+
+// Finishes a SHA-1 that has already absorbed `prefix` bytes (whole blocks) into `state`,
+// with `length` more bytes of message.
+void Sha1Finish(uint32_t state[5], uint64_t prefix, const uint8_t* msg, size_t length, uint8_t digest[20]) {
+    const uint64_t bits = (prefix + length) * 8;
+    while (length >= kBlock) {
+        Sha1Compress(state, msg);
+        msg += kBlock;
+        length -= kBlock;
+    }
+    uint8_t tail[2 * kBlock] = {};
+    if (length) std::memcpy(tail, msg, length);
+    tail[length] = 0x80;
+    const size_t total = length + 1 + 8 <= kBlock ? kBlock : 2 * kBlock;
+    for (int i = 0; i < 8; ++i) tail[total - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
+    Sha1Compress(state, tail);
+    if (total == 2 * kBlock) Sha1Compress(state, tail + kBlock);
+    StoreDigest(digest, state);
+    OPENSSL_cleanse(tail, sizeof tail);
+}
+
+// A full HMAC from prepared pads over an arbitrary message.
+void HmacFromPads(const TPasswordPads& pads, const uint8_t* msg, size_t length, uint8_t mac[20]) {
+    uint32_t st[5];
+    std::memcpy(st, pads.Inner, sizeof st);
+    uint8_t inner[kDigest];
+    Sha1Finish(st, kBlock, msg, length, inner);
+    std::memcpy(st, pads.Outer, sizeof st);
+    Sha1Finish(st, kBlock, inner, kDigest, mac);
+    OPENSSL_cleanse(inner, sizeof inner);
+    OPENSSL_cleanse(st, sizeof st);
+}
+
+}  // namespace
+
+void PreparePasswordPads(const uint8_t* password, size_t passwordLength, TPasswordPads& pads) {
+    uint8_t key[kBlock] = {};
+    if (passwordLength > kBlock) {
+        unsigned int n = 0;
+        EVP_Digest(password, passwordLength, key, &n, EVP_sha1(), nullptr);
+    } else if (passwordLength) {
+        std::memcpy(key, password, passwordLength);
+    }
+    uint8_t pad[kBlock];
+    for (size_t i = 0; i < kBlock; ++i) pad[i] = key[i] ^ 0x36;
+    std::memcpy(pads.Inner, kSha1Init, sizeof pads.Inner);
+    Sha1Compress(pads.Inner, pad);
+    for (size_t i = 0; i < kBlock; ++i) pad[i] = key[i] ^ 0x5c;
+    std::memcpy(pads.Outer, kSha1Init, sizeof pads.Outer);
+    Sha1Compress(pads.Outer, pad);
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(pad, sizeof pad);
+}
+
+void ClearPasswordPads(TPasswordPads& pads) { OPENSSL_cleanse(&pads, sizeof pads); }
+
+void DeriveKey(const TPasswordPads& pads, const uint8_t* salt, size_t saltLength, uint32_t iterations,
+               uint8_t* out, size_t outLength) {
+    // The message of every iteration after the first is one 20-byte digest: one padded block
+    // whose length field (64 + 20 bytes) never changes.
+    uint8_t block[kBlock] = {};
+    block[kDigest] = 0x80;
+    const uint64_t bits = (kBlock + kDigest) * 8;
+    for (int i = 0; i < 8; ++i) block[kBlock - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
+
+    const size_t saltPart = std::min<size_t>(saltLength, 256);
+    uint8_t first[256 + 4];
+    uint8_t u[kDigest];
+    uint8_t t[kDigest];
+    uint32_t st[5];
+    uint32_t index = 1;
+    for (size_t done = 0; done < outLength; ++index) {
+        // U1 = HMAC(password, salt || INT(i)); long salts take the general path.
+        if (saltLength <= saltPart) {
+            if (saltLength) std::memcpy(first, salt, saltLength);
+            StoreBe32(first + saltLength, index);
+            HmacFromPads(pads, first, saltLength + 4, u);
+        } else {
+            uint8_t be[4];
+            StoreBe32(be, index);
+            uint32_t s[5];
+            std::memcpy(s, pads.Inner, sizeof s);
+            // Salt longer than the stack buffer: hash it in whole blocks, then the rest with INT(i).
+            size_t whole = (saltLength / kBlock) * kBlock;
+            for (size_t k = 0; k < whole; k += kBlock) Sha1Compress(s, salt + k);
+            uint8_t rest[kBlock + 4];
+            std::memcpy(rest, salt + whole, saltLength - whole);
+            std::memcpy(rest + (saltLength - whole), be, 4);
+            uint8_t inner[kDigest];
+            Sha1Finish(s, kBlock + whole, rest, saltLength - whole + 4, inner);
+            std::memcpy(s, pads.Outer, sizeof s);
+            Sha1Finish(s, kBlock, inner, kDigest, u);
+        }
+        std::memcpy(t, u, kDigest);
+        for (uint32_t j = 1; j < iterations; ++j) {
+            std::memcpy(block, u, kDigest);
+            std::memcpy(st, pads.Inner, sizeof st);
+            Sha1Compress(st, block);
+            StoreDigest(block, st);
+            std::memcpy(st, pads.Outer, sizeof st);
+            Sha1Compress(st, block);
+            StoreDigest(u, st);
+            for (size_t k = 0; k < kDigest; ++k) t[k] ^= u[k];
+        }
+        const size_t n = std::min(kDigest, outLength - done);
+        std::memcpy(out + done, t, n);
+        done += n;
+    }
+    OPENSSL_cleanse(block, sizeof block);
+    OPENSSL_cleanse(first, sizeof first);
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(t, sizeof t);
+    OPENSSL_cleanse(st, sizeof st);
+}
+
+void DeriveKey(const uint8_t* password, size_t passwordLength, const uint8_t* salt, size_t saltLength,
+               uint32_t iterations, uint8_t* out, size_t outLength) {
+    TPasswordPads pads;
+    PreparePasswordPads(password, passwordLength, pads);
+    DeriveKey(pads, salt, saltLength, iterations, out, outLength);
+    ClearPasswordPads(pads);
+}
+
+}  // namespace qv
