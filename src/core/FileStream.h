@@ -1,0 +1,54 @@
+#pragma once
+// A stream over an open file of the operating system.
+//
+// Read returns the n bytes asked for unless the file ends first (then fewer, 0 at the end).
+// Write writes all n bytes, with one exception: when the medium is full (ENOSPC, or EDQUOT when
+// the user's quota is used up) it returns how many bytes were written before that happened, which
+// may be 0; the callers report such a short write as "Low disk space". Both retry after EINTR.
+// Every other failure of the operating system raises EStreamError carrying errno.
+//
+// The factories accept paths of any length (longer ones are reached piece by piece) and return
+// nullptr with errno in `err` when the file cannot be opened.
+#include <memory>
+#include <string>
+
+#include "core/Stream.h"
+
+namespace qv {
+
+class TFileStream final : public TStream {
+public:
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    // An existing file (not a folder) for reading; symbolic links are followed.
+    static std::unique_ptr<TFileStream> OpenRead(const std::string& path, int& err);
+    // A new or truncated file for writing, mode 0666 less the umask; symbolic links are followed.
+    static std::unique_ptr<TFileStream> Create(const std::string& path, int& err);
+    // Takes ownership of an open descriptor (closed with the stream); nullptr and EBADF for fd < 0.
+    static std::unique_ptr<TFileStream> FromFd(int fd, int& err);
+
+    size_t Read(void* buffer, size_t n) override;
+    size_t Write(const void* buffer, size_t n) override;
+    int64_t Position() const override { return FPos; }
+    void Seek(int64_t position) override;
+    int64_t Size() const override;
+
+    int Fd() const { return FFd; }
+    // Closes the file now; returns 0 or errno (a late write error may show only here).
+    int Close();
+
+    // Only the factories can make the key; the constructor is public for std::make_unique.
+    class TKey {
+        friend class TFileStream;
+        TKey() = default;
+    };
+    TFileStream(TKey, int fd, int64_t position) : FFd(fd), FPos(position) {}
+
+private:
+    int FFd;
+    int64_t FPos;
+};
+
+}  // namespace qv

@@ -1,0 +1,126 @@
+#include "core/FileStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/LongPathAt.h"
+
+namespace qv {
+
+namespace {
+
+std::string ErrorText(const char* what, int err) {
+    return std::string(what) + ": " + std::strerror(err);
+}
+
+bool MediumFull(int err) { return err == ENOSPC || err == EDQUOT; }
+
+}  // namespace
+
+TFileStream::~TFileStream() {
+    if (FFd >= 0) ::close(FFd);
+}
+
+std::unique_ptr<TFileStream> TFileStream::OpenRead(const std::string& path, int& err) {
+    int fd = OpenLong(path, O_RDONLY);
+    if (fd < 0) {
+        err = errno;
+        return nullptr;
+    }
+    struct stat st;
+    int statErr = fstat(fd, &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
+    if (statErr != 0) {
+        err = statErr;
+        ::close(fd);
+        return nullptr;
+    }
+    err = 0;
+    return std::make_unique<TFileStream>(TKey(), fd, 0);
+}
+
+std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path, int& err) {
+    int fd = OpenLong(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+        err = errno;
+        return nullptr;
+    }
+    err = 0;
+    return std::make_unique<TFileStream>(TKey(), fd, 0);
+}
+
+std::unique_ptr<TFileStream> TFileStream::FromFd(int fd, int& err) {
+    if (fd < 0) {
+        err = EBADF;
+        return nullptr;
+    }
+    off_t pos = lseek(fd, 0, SEEK_CUR);
+    err = 0;
+    return std::make_unique<TFileStream>(TKey(), fd, pos < 0 ? 0 : pos);
+}
+
+size_t TFileStream::Read(void* buffer, size_t n) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::read(FFd, p + done, n - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            throw EStreamError(ErrorText("read", e), e);
+        }
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    FPos += static_cast<int64_t>(done);
+    return done;
+}
+
+size_t TFileStream::Write(const void* buffer, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t put = ::write(FFd, p + done, n - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            if (MediumFull(e)) break;
+            FPos += static_cast<int64_t>(done);
+            throw EStreamError(ErrorText("write", e), e);
+        }
+        if (put == 0) break;  // nothing taken and no error: treat as full
+        done += static_cast<size_t>(put);
+    }
+    FPos += static_cast<int64_t>(done);
+    return done;
+}
+
+void TFileStream::Seek(int64_t position) {
+    if (position < 0) throw EStreamError("seek before start", EINVAL);
+    if (lseek(FFd, static_cast<off_t>(position), SEEK_SET) < 0) {
+        int e = errno;
+        throw EStreamError(ErrorText("seek", e), e);
+    }
+    FPos = position;
+}
+
+int64_t TFileStream::Size() const {
+    struct stat st;
+    if (fstat(FFd, &st) != 0) {
+        int e = errno;
+        throw EStreamError(ErrorText("stat", e), e);
+    }
+    return static_cast<int64_t>(st.st_size);
+}
+
+int TFileStream::Close() {
+    if (FFd < 0) return 0;
+    int rc = ::close(FFd);
+    FFd = -1;
+    return rc == 0 ? 0 : errno;
+}
+
+}  // namespace qv
