@@ -1,0 +1,147 @@
+#pragma once
+// TCopyThread: the worker that restores one file, and the machinery every worker shares
+// (work buffer, source and pending target, block copy and inflate loops, progress hand-off,
+// pause gate, completion of the target and the result code).
+//
+// A target is written as a pending file in its final folder below the opened target folder,
+// verified, given its times and attributes, and only then renamed over the final name. On any
+// failure or Stop the pending file goes and an existing file at the final name stays untouched.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/Progress.h"
+#include "core/ResultCodes.h"
+#include "core/Stream.h"
+#include "transfer/PauseGate.h"
+#include "transfer/ProgressChannel.h"
+
+namespace qv {
+
+class TTargetDir;
+class TPendingFile;
+class TEncryption;
+struct TFileTimes;
+
+// The work buffer that the restore drivers give every worker.
+inline constexpr uint32_t kWorkerBufSize = 0x80000;
+
+// Where a worker puts its file: the opened target folder (not owned; it outlives the worker),
+// a folder below it (native delimiters, "" = the target folder itself) and the final file name.
+struct TTargetName {
+    TTargetDir* Dir = nullptr;
+    std::string RelDir;
+    std::string Name;
+};
+
+class TCopyThread {
+public:
+    // The worker is created suspended; Start runs it.
+    TCopyThread(std::string sourceName, TTargetName target, uint32_t bufSize = kWorkerBufSize);
+    // Destroying a worker that still runs stops it (user break) and waits for its thread.
+    virtual ~TCopyThread();
+    TCopyThread(const TCopyThread&) = delete;
+    TCopyThread& operator=(const TCopyThread&) = delete;
+
+    // Options; set before Start.
+    void SetCheckTime(bool on) { FCheckTime = on; }
+    bool CheckTime() const { return FCheckTime; }
+    void SetCopyCreationTime(bool on) { FCopyCrTm = on; }
+    bool CopyCreationTime() const { return FCopyCrTm; }
+    void SetCopyPermissions(bool on) { FCopyAcl = on; }
+    bool CopyPermissions() const { return FCopyAcl; }
+    // Allows replacing an existing read-only file at the final name (without it that gives 0x101).
+    void SetOverwrite(bool on) { FOverwrite = on; }
+    bool Overwrite() const { return FOverwrite; }
+
+    // The handler runs on the owner's thread, inside ServeFor/WaitFor, one report at a time and in
+    // order; the worker waits until it has returned. Set before Start. The engine's own reports
+    // (if an engine is used) arrive through the same handler.
+    void SetOnProgress(TProgressEvent handler);
+
+    void Start();
+    bool Done() const { return FDone.load(std::memory_order_acquire); }
+    // Final result with the operation bits; 0 while running and after success.
+    TResultCode ErrorCode() const { return FError.load(std::memory_order_acquire); }
+    // The operation bits this worker adds to a failure (opCopy, opGunzip, opDecrypt, opZip).
+    TResultCode ErrorType() const { return FErrFlag; }
+    // Running CRC-32 of the data that passed the loops.
+    uint32_t Crc() const { return FCrc; }
+
+    // Any thread: the running loop stops after its current block with rcUserBreak.
+    virtual void CancelThread();
+    // Owner: Pause closes the gate the loops pass between blocks, Continue opens it.
+    void Pause() { FGate.Close(); }
+    void Continue() { FGate.Open(); }
+    bool Paused() const { return FGate.IsClosed(); }
+    // True while the worker is held at the closed gate.
+    bool HeldAtPause() const { return FGate.IsHolding(); }
+
+    // Owner: waits up to `timeout` for a progress report or the end, running a waiting report's
+    // handler on the calling thread. True when a report was served or the worker is done.
+    bool ServeFor(std::chrono::milliseconds timeout);
+    // Owner: serves reports until the worker is done, calling `pump` (window or terminal events)
+    // at least every `slice`; returns ErrorCode.
+    TResultCode WaitFor(const std::function<void()>& pump = {},
+                        std::chrono::milliseconds slice = std::chrono::milliseconds(50));
+
+protected:
+    // The body; its result goes to Finish.
+    virtual TResultCode Execute();
+    void Finish(TResultCode code);
+    virtual void ReportProgress(TFileAction action, int64_t count, bool speedLimit);
+
+    // Shared machinery for the bodies.
+    // Existence of the source, its times and attributes, open it. 0 or a code.
+    TResultCode OpenSource(TFileTimes& times, uint16_t& attr);
+    // Creates the pending target file; sDest then writes into it. 0 or a code.
+    TResultCode CreateTarget();
+    // Copies `length` bytes from sSource to sDest (acCopy reports).
+    TResultCode CopyBlocks(int64_t length, bool speedLimit);
+    // Inflates raw deflate data of `inputLength` bytes at the source's position into `target`
+    // (none: only count). `outputLimit` >= 0 is a hard limit on the output (more: `overLimitCode`).
+    TResultCode InflateBlocks(TStream& source, TStream* target, bool speedLimit, int64_t inputLength,
+                              int64_t outputLimit = -1, TResultCode overLimitCode = sevError + rcReadFailed);
+    // Times, attributes and (optionally) permissions on the pending file, then the rename over the
+    // final name. Returns 0 or a completion warning; 0x101 when the rename fails.
+    TResultCode CompleteTarget(bool permissions, uint16_t attr, const TFileTimes& times, bool setAllTimes,
+                               bool timesFromDos = false, uint32_t dosTime = 0);
+    // Closes the source and drops the pending target (the temporary file goes).
+    void ReleaseStreams();
+    // Worker side: passes the pause gate; true when the worker has been cancelled.
+    bool Cancelled();
+    bool UserBreak() const { return FUserBreak.load(std::memory_order_acquire); }
+
+    std::string SourceName;
+    TTargetName FTarget;
+    std::unique_ptr<TStream> FOwnedSource;
+    TStream* sSource = nullptr;
+    std::unique_ptr<TPendingFile> FPending;
+    TStream* sDest = nullptr;
+    std::unique_ptr<uint8_t[]> FBuffer;
+    uint32_t FBufSize;
+    TResultCode FErrFlag = opCopy;
+    uint32_t FCrc = 0;
+    int64_t UTotal = 0;
+    TEncryption* FCrypting = nullptr;
+
+private:
+    void Run();
+
+    bool FCheckTime = true;
+    bool FCopyCrTm = false;
+    bool FCopyAcl = false;
+    bool FOverwrite = false;
+    std::atomic<bool> FUserBreak{false};
+    std::atomic<bool> FDone{false};
+    std::atomic<TResultCode> FError{0};
+    TPauseGate FGate;
+    TProgressChannel FChannel;
+    std::thread FThread;
+};
+
+}  // namespace qv

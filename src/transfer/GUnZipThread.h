@@ -1,0 +1,29 @@
+#pragma once
+// TGUnZipThread: restores a ".gz" or ".gze" file. An encrypted body (FLG bit 0x20) is decrypted
+// and inflated in one pass straight into the pending target; its authentication code is checked
+// before the target appears under its final name. A plain body is checked against the trailer.
+#include "transfer/CopyThread.h"
+
+namespace qv {
+
+class TGUnZipThread : public TCopyThread {
+public:
+    // `engine` may be null (an encrypted body then gives 0x310B); it is borrowed, not owned.
+    TGUnZipThread(std::string sourceName, TTargetName target, TEncryption* engine,
+                  uint32_t bufSize = kWorkerBufSize);
+
+protected:
+    TResultCode Execute() override;
+    // Decrypts the encrypted record of `recordLength` bytes at the source's position and inflates
+    // its plaintext (deflate data) into the target in one pass. `outputLimit` >= 0 bounds the
+    // output. 0, 0x10B (wrong password or damaged record), 0x104 (corrupt deflate data) or a loop
+    // code. The whole record is always read, so a damaged record gives 0x10B before 0x104.
+    TResultCode DecryptInflate(TStream& source, int64_t recordLength, bool speedLimit, int64_t outputLimit,
+                               bool inflate = true);
+
+private:
+    TResultCode GunzipToTarget();
+    TResultCode CheckGzTrailer(TStream& source, int64_t expectedSize, bool haveSizeField);
+};
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+#include "transfer/ProgressChannel.h"
+
+namespace qv {
+
+void TProgressChannel::Report(TFileAction action, int64_t count, bool speedLimit) {
+    if (!FHandler) return;
+    std::unique_lock lock(FLock);
+    if (FClosed) return;
+    FAction = action;
+    FCount = count;
+    FSpeedLimit = speedLimit;
+    FPending = true;
+    FOwnerWake.notify_all();
+    FWorkerWake.wait(lock, [this] { return !FPending || FClosed; });
+}
+
+void TProgressChannel::MarkDone() {
+    {
+        std::lock_guard lock(FLock);
+        FDone.store(true, std::memory_order_release);
+    }
+    FOwnerWake.notify_all();
+}
+
+bool TProgressChannel::ServeFor(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(FLock);
+    if (!FOwnerWake.wait_for(lock, timeout, [this] { return FPending || FDone.load(); })) return false;
+    if (!FPending) return true;
+    const TFileAction action = FAction;
+    const int64_t count = FCount;
+    const bool speedLimit = FSpeedLimit;
+    lock.unlock();
+    // The worker is released even when the handler throws.
+    struct TRelease {
+        TProgressChannel& C;
+        ~TRelease() {
+            {
+                std::lock_guard l(C.FLock);
+                C.FPending = false;
+            }
+            C.FWorkerWake.notify_all();
+        }
+    } release{*this};
+    FHandler(action, count, speedLimit);
+    return true;
+}
+
+void TProgressChannel::Shutdown() {
+    {
+        std::lock_guard lock(FLock);
+        FClosed = true;
+        FPending = false;
+    }
+    FWorkerWake.notify_all();
+}
+
+}  // namespace qv

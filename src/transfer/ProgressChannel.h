@@ -1,0 +1,48 @@
+#pragma once
+// Synchronous hand-off of progress reports from a worker thread to its owner thread.
+// The worker blocks in Report until the owner has run the handler on its own thread; the owner
+// waits in ServeFor, which wakes at once for a report or for the end of the worker (no polling).
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/Progress.h"
+
+namespace qv {
+
+class TProgressChannel {
+public:
+    // Set before the worker starts.
+    void SetHandler(TProgressEvent handler) { FHandler = std::move(handler); }
+    bool HasHandler() const { return static_cast<bool>(FHandler); }
+
+    // Worker side. Without a handler, or after Shutdown, a report is dropped.
+    void Report(TFileAction action, int64_t count, bool speedLimit);
+    // Worker side: the body has ended; wakes the owner.
+    void MarkDone();
+
+    bool IsDone() const { return FDone.load(std::memory_order_acquire); }
+
+    // Owner side: waits up to `timeout` for a report or the end. A waiting report is handled here,
+    // on the calling thread, and the worker is released. True when a report was served or the
+    // worker is done; false on timeout.
+    bool ServeFor(std::chrono::milliseconds timeout);
+
+    // Owner side, when it stops serving (destruction): releases a waiting worker for good.
+    void Shutdown();
+
+private:
+    mutable std::mutex FLock;
+    std::condition_variable FOwnerWake;
+    std::condition_variable FWorkerWake;
+    TProgressEvent FHandler;
+    bool FPending = false;
+    bool FClosed = false;
+    std::atomic<bool> FDone{false};
+    TFileAction FAction = acNone;
+    int64_t FCount = 0;
+    bool FSpeedLimit = false;
+};
+
+}  // namespace qv
