@@ -1,0 +1,71 @@
+#include "transfer/Inflate.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "transfer/InflateEngine.h"
+
+namespace qv {
+
+static std::unique_ptr<TInflateEngine> MakeEngine(TInflateBackend backend) {
+    if (backend == TInflateBackend::Isal) {
+#if QV_WITH_ISAL
+        return MakeIsalInflateEngine();
+#else
+        throw std::logic_error("inflate back end not built in");
+#endif
+    }
+    return MakeZlibInflateEngine();
+}
+
+TInflateReader::TInflateReader(TStream& source, int64_t inputLength, TInflateBackend backend)
+    : FSource(source),
+      FInputLength(std::max<int64_t>(inputLength, 0)),
+      FEngine(MakeEngine(backend)),
+      FInput(std::make_unique<uint8_t[]>(InflateInputChunk)) {}
+
+TInflateReader::~TInflateReader() = default;
+
+// Moves the unused input to the front and tops the buffer up from the source, within the input length.
+void TInflateReader::Refill() {
+    if (FAvail > 0 && FStart > 0) std::memmove(FInput.get(), FInput.get() + FStart, FAvail);
+    FStart = 0;
+    int64_t room = static_cast<int64_t>(InflateInputChunk - FAvail);
+    int64_t want = std::min(room, FInputLength - FFetched);
+    if (want <= 0) return;
+    size_t got = FSource.Read(FInput.get() + FAvail, static_cast<size_t>(want));
+    FAvail += got;
+    FFetched += static_cast<int64_t>(got);
+    if (got == 0) FInputLength = FFetched;  // the source ended early: no more input will come
+}
+
+size_t TInflateReader::Read(uint8_t* out, size_t n) {
+    size_t done = 0;
+    while (done < n && !FFinished) {
+        if (FAvail == 0) Refill();
+        TInflateStep step = FEngine->Step(FInput.get() + FStart, FAvail, out + done, n - done);
+        FStart += step.InUsed;
+        FAvail -= step.InUsed;
+        done += step.OutMade;
+        FTotalOut += static_cast<int64_t>(step.OutMade);
+        if (step.End) {
+            FFinished = true;
+            // Give back what was fetched beyond the deflate data.
+            int64_t back = static_cast<int64_t>(FAvail + step.GiveBack);
+            FAvail = 0;
+            FFetched -= back;
+            if (back > 0) FSource.Seek(FSource.Position() - back);
+            break;
+        }
+        if (step.InUsed == 0 && step.OutMade == 0) {
+            // No progress: the engine needs more input. None left means the data was cut short.
+            int64_t before = FFetched;
+            if (FAvail < InflateInputChunk) Refill();
+            if (FFetched == before)
+                throw EInflateError(FAvail == 0 ? "deflate data ends early" : "corrupt deflate data");
+        }
+    }
+    return done;
+}
+
+}  // namespace qv

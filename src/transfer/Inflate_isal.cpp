@@ -1,0 +1,54 @@
+#include <isa-l/igzip_lib.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "transfer/Inflate.h"
+#include "transfer/InflateEngine.h"
+
+namespace qv {
+namespace {
+
+class TIsalInflate final : public TInflateEngine {
+public:
+    // The state holds large decoding tables and a window: one heap allocation per reader.
+    TIsalInflate() : FState(std::make_unique<inflate_state>()) {
+        isal_inflate_init(FState.get());
+        FState->crc_flag = ISAL_DEFLATE;  // raw deflate, no wrapper, no checksum
+        FState->hist_bits = 0;            // full 32 KiB window
+    }
+
+    TInflateStep Step(const uint8_t* in, size_t inLen, uint8_t* out, size_t outLen) override {
+        constexpr size_t maxChunk = std::numeric_limits<uint32_t>::max();
+        inflate_state& s = *FState;
+        s.next_in = const_cast<uint8_t*>(in);
+        s.avail_in = static_cast<uint32_t>(std::min(inLen, maxChunk));
+        s.next_out = out;
+        s.avail_out = static_cast<uint32_t>(std::min(outLen, maxChunk));
+        uint32_t inBefore = s.avail_in;
+        uint32_t outBefore = s.avail_out;
+        int rc = isal_inflate(&s);
+        if (rc < 0) throw EInflateError("corrupt deflate data");
+        TInflateStep step;
+        step.OutMade = outBefore - s.avail_out;
+        step.End = s.block_state == ISAL_BLOCK_FINISH;
+        // Whole bytes still held in the bit buffer at the end lie beyond the deflate data.
+        uint32_t unused = s.avail_in;
+        if (step.End) unused += static_cast<uint32_t>(s.read_in_length / 8);
+        if (unused > inBefore) {
+            step.GiveBack = unused - inBefore;
+            unused = inBefore;
+        }
+        step.InUsed = inBefore - unused;
+        return step;
+    }
+
+private:
+    std::unique_ptr<inflate_state> FState;
+};
+
+}  // namespace
+
+std::unique_ptr<TInflateEngine> MakeIsalInflateEngine() { return std::make_unique<TIsalInflate>(); }
+
+}  // namespace qv
