@@ -1,0 +1,26 @@
+#pragma once
+// Test data for the format readers, made by real peers (Python's zlib, gzip, zip tools) at test time.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace qvtest {
+
+using Bytes = std::vector<uint8_t>;
+
+// Raw deflate data (no wrapper) of `data` at `level` (0 gives stored blocks), made by Python's zlib.
+Bytes PyDeflate(const Bytes& data, int level);
+
+// Little-endian pieces for hand-built headers.
+void Put16(Bytes& out, uint32_t v);
+void Put32(Bytes& out, uint32_t v);
+void Put64(Bytes& out, uint64_t v);
+void PutText(Bytes& out, const std::string& text);
+uint32_t Get32(const Bytes& in, size_t at);
+
+// Runs a shell command in `dir`; fails the current test (and returns false) when it does not succeed.
+bool RunIn(const std::string& dir, const std::string& command);
+
+}  // namespace qvtest
