@@ -1,0 +1,392 @@
+#include "core/TargetDir.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#include "core/FileAcl.h"
+#include "core/FileStream.h"
+#include "core/FsStat_posix.h"
+#include "core/LongPathAt.h"
+#include "core/SafeName.h"
+
+namespace qv {
+
+struct TPendingFile::TParts {
+    TUniqueFd Dir;
+    std::string TempName;
+    std::string FinalName;
+    std::unique_ptr<TFileStream> Stream;
+};
+
+namespace {
+
+constexpr int DirFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// Cleared once the kernel turns out not to offer openat2.
+std::atomic<bool> HaveOpenat2{true};
+
+// The checked relative path in native form, without a trailing delimiter.
+bool NativeRel(std::string_view rel, std::string& out) {
+    if (rel.empty()) {
+        out.clear();
+        return true;
+    }
+    if (!IsSafeRelativePath(rel)) return false;
+    out = ToNativeRelative(rel);
+    if (!out.empty() && out.back() == '/') out.pop_back();
+    return true;
+}
+
+// One name below `dir`, not followed if it is a link (ELOOP then).
+int OpenOneDir(int dir, const char* name, TUniqueFd& out) {
+    int fd = openat(dir, name, DirFlags | O_NOFOLLOW);
+    if (fd < 0) {
+        int err = errno;
+        struct stat st;
+        if (err == ENOTDIR && fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            err = ELOOP;
+        return err;
+    }
+    out.Reset(fd);
+    return 0;
+}
+
+// Walks `rel` (native, checked, not empty) below `root` without following links.
+int WalkBeneath(int root, const std::string& rel, TUniqueFd& out) {
+    if (rel.size() < PATH_MAX && HaveOpenat2.load(std::memory_order_relaxed)) {
+        struct open_how how = {};
+        how.flags = DirFlags;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        long fd = syscall(SYS_openat2, root, rel.c_str(), &how, sizeof how);
+        if (fd >= 0) {
+            out.Reset(static_cast<int>(fd));
+            return 0;
+        }
+        int err = errno;
+        if (err != ENOSYS && err != EPERM && err != E2BIG) return err;
+        HaveOpenat2.store(false, std::memory_order_relaxed);
+    }
+    TUniqueFd cur;
+    size_t start = 0;
+    while (start < rel.size()) {
+        size_t end = rel.find('/', start);
+        if (end == std::string::npos) end = rel.size();
+        std::string name = rel.substr(start, end - start);
+        TUniqueFd next;
+        int err = OpenOneDir(cur ? cur.Get() : root, name.c_str(), next);
+        if (err != 0) return err;
+        cur = std::move(next);
+        start = end + 1;
+    }
+    out = std::move(cur);
+    return 0;
+}
+
+std::string RandomTempName() {
+    unsigned char bytes[8] = {};
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy source: the counter and clock still make the name unlikely to repeat, and
+        // O_EXCL makes a clash harmless.
+        static std::atomic<uint64_t> counter{0};
+        uint64_t v = counter.fetch_add(1) ^ static_cast<uint64_t>(FileTimeNow()) ^ (uint64_t(getpid()) << 32);
+        for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(v >> (8 * i));
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, ".qv%02x%02x%02x%02x%02x%02x%02x%02x.tmp", bytes[0], bytes[1],
+                  bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7]);
+    return name;
+}
+
+}  // namespace
+
+// ---- TTargetDir ----
+
+std::unique_ptr<TTargetDir> TTargetDir::Open(const std::string& path, int& err) {
+    int fd = OpenLong(path, DirFlags);
+    if (fd < 0) {
+        err = errno;
+        return nullptr;
+    }
+    err = 0;
+    return std::make_unique<TTargetDir>(TUniqueFd(fd), path);
+}
+
+int TTargetDir::OpenDir(std::string_view rel, TUniqueFd& out) const {
+    std::string native;
+    if (!NativeRel(rel, native)) return errUnsafeName;
+    if (native.empty()) {
+        int fd = fcntl(FRoot.Get(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return errno;
+        out.Reset(fd);
+        return 0;
+    }
+    return WalkBeneath(FRoot.Get(), native, out);
+}
+
+std::unique_ptr<TTargetDir> TTargetDir::OpenSub(std::string_view rel, int& err) const {
+    TUniqueFd fd;
+    err = OpenDir(rel, fd);
+    if (err != 0) return nullptr;
+    std::string native;
+    NativeRel(rel, native);
+    return std::make_unique<TTargetDir>(std::move(fd), native.empty() ? FPath : FPath + "/" + native);
+}
+
+int TTargetDir::Locate(std::string_view rel, TUniqueFd& owned, int& dirFd, std::string& name) const {
+    std::string native;
+    if (!NativeRel(rel, native)) return errUnsafeName;
+    if (native.empty()) {
+        // The root itself: the entry "." of the root folder.
+        dirFd = FRoot.Get();
+        name = ".";
+        return 0;
+    }
+    size_t slash = native.rfind('/');
+    if (slash == std::string::npos) {
+        dirFd = FRoot.Get();
+        name = native;
+        return 0;
+    }
+    name = native.substr(slash + 1);
+    int err = WalkBeneath(FRoot.Get(), native.substr(0, slash), owned);
+    if (err != 0) return err;
+    dirFd = owned.Get();
+    return 0;
+}
+
+int TTargetDir::MakeDirs(std::string_view rel) const {
+    std::string native;
+    if (!NativeRel(rel, native)) return errUnsafeName;
+    if (native.empty()) return 0;
+    TUniqueFd whole;
+    if (WalkBeneath(FRoot.Get(), native, whole) == 0) return 0;
+    TUniqueFd cur;
+    size_t start = 0;
+    while (start < native.size()) {
+        size_t end = native.find('/', start);
+        if (end == std::string::npos) end = native.size();
+        std::string part = native.substr(start, end - start);
+        int dir = cur ? cur.Get() : FRoot.Get();
+        TUniqueFd next;
+        int err = OpenOneDir(dir, part.c_str(), next);
+        if (err == ENOENT) {
+            if (mkdirat(dir, part.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+            err = OpenOneDir(dir, part.c_str(), next);
+        }
+        if (err != 0) return err;
+        cur = std::move(next);
+        start = end + 1;
+    }
+    return 0;
+}
+
+bool TTargetDir::Exists(std::string_view rel) const { return GetAttr(rel) != -1; }
+
+bool TTargetDir::IsDir(std::string_view rel) const {
+    int attr = GetAttr(rel);
+    return attr != -1 && (attr & faDirectory);
+}
+
+bool TTargetDir::FileExists(std::string_view rel) const {
+    int attr = GetAttr(rel);
+    return attr != -1 && !(attr & faDirectory);
+}
+
+int TTargetDir::GetAttr(std::string_view rel) const {
+    TUniqueFd owned;
+    int dir;
+    std::string name;
+    TStatInfo info;
+    if (Locate(rel, owned, dir, name) != 0 || StatAt(dir, name.c_str(), false, info) != 0) return -1;
+    return AttrFromMode(info.Mode, name == "." ? LastName(FPath) : std::string_view(name));
+}
+
+int TTargetDir::SetAttr(std::string_view rel, int attr) const {
+    TUniqueFd owned;
+    int dir;
+    std::string name;
+    int err = Locate(rel, owned, dir, name);
+    if (err != 0) return err;
+    struct stat st;
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) return 0;  // links have no permission bits of their own
+    uint32_t mode = ModeForAttr(st.st_mode, attr, ProcessUmask());
+    if (mode == (st.st_mode & 07777)) return 0;
+    if (fchmodat(dir, name.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0) return 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS && errno != ENOENT) return errno;
+    // No /proc to change the entry without following it: the entry was checked just above.
+    return fchmodat(dir, name.c_str(), mode, 0) == 0 ? 0 : errno;
+}
+
+TFileTime TTargetDir::GetWriteTime(std::string_view rel) const {
+    TFileTimes t;
+    GetTimes(rel, false, t);
+    return t.LastWriteTime;
+}
+
+void TTargetDir::GetTimes(std::string_view rel, bool wantDirectory, TFileTimes& times) const {
+    times = TFileTimes{};
+    TUniqueFd owned;
+    int dir;
+    std::string name;
+    TStatInfo info;
+    if (Locate(rel, owned, dir, name) != 0 || StatAt(dir, name.c_str(), false, info) != 0) return;
+    if (info.IsDir() != wantDirectory) return;
+    times.Valid = true;
+    times.CreationTime = info.CreationTime;
+    times.LastAccessTime = info.LastAccessTime;
+    times.LastWriteTime = info.LastWriteTime;
+}
+
+namespace {
+int StampAt(int dir, const char* name, int fd, const TFileTimes& times, bool checkFuture, bool setAll) {
+    TFileTimes t = TimesToWrite(times, checkFuture, FileTimeNow());
+    struct timespec ts[2];
+    int64_t s;
+    uint32_t ns;
+    if (setAll) {
+        FileTimeToUnixNs(t.LastAccessTime, s, ns);
+        ts[0] = {static_cast<time_t>(s), static_cast<long>(ns)};
+    } else {
+        ts[0] = {0, UTIME_OMIT};
+    }
+    FileTimeToUnixNs(t.LastWriteTime, s, ns);
+    ts[1] = {static_cast<time_t>(s), static_cast<long>(ns)};
+    int rc = fd >= 0 ? futimens(fd, ts) : utimensat(dir, name, ts, AT_SYMLINK_NOFOLLOW);
+    return rc == 0 ? 0 : errno;
+}
+}  // namespace
+
+int TTargetDir::SetTimes(std::string_view rel, const TFileTimes& times, bool checkFuture, bool setAll) const {
+    TUniqueFd owned;
+    int dir;
+    std::string name;
+    int err = Locate(rel, owned, dir, name);
+    if (err != 0) return err;
+    return StampAt(dir, name.c_str(), -1, times, checkFuture, setAll);
+}
+
+int TTargetDir::RemoveFile(std::string_view rel) const {
+    TUniqueFd owned;
+    int dir;
+    std::string name;
+    int err = Locate(rel, owned, dir, name);
+    if (err != 0) return err;
+    if (name == ".") return EISDIR;
+    return unlinkat(dir, name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relDir, std::string_view finalName,
+                                                        int& err) const {
+    if (finalName.empty() || finalName.find_first_of("/\\") != std::string_view::npos ||
+        !IsSafeRelativePath(finalName)) {
+        err = errUnsafeName;
+        return nullptr;
+    }
+    TPendingFile::TParts parts;
+    err = OpenDir(relDir, parts.Dir);
+    if (err != 0) return nullptr;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        parts.TempName = RandomTempName();
+        fd = openat(parts.Dir.Get(), parts.TempName.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        err = errno;
+        return nullptr;
+    }
+    // The mode asked for may have been narrowed by the umask; the file stays private anyway.
+    parts.Stream = TFileStream::FromFd(fd, err);
+    parts.FinalName.assign(finalName);
+    return std::make_unique<TPendingFile>(std::move(parts));
+}
+
+std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relPath, int& err) const {
+    size_t cut = relPath.find_last_of("/\\");
+    if (cut == std::string_view::npos) return CreatePending(std::string_view(), relPath, err);
+    if (!IsSafeRelativePath(relPath) || cut + 1 == relPath.size()) {
+        err = errUnsafeName;
+        return nullptr;
+    }
+    return CreatePending(relPath.substr(0, cut), relPath.substr(cut + 1), err);
+}
+
+// ---- TPendingFile ----
+
+TPendingFile::TPendingFile(TParts&& parts)
+    : FDir(std::move(parts.Dir)),
+      FTempName(std::move(parts.TempName)),
+      FFinalName(std::move(parts.FinalName)),
+      FStream(std::move(parts.Stream)) {}
+
+TPendingFile::~TPendingFile() {
+    if (!FCommitted) Discard();
+}
+
+void TPendingFile::Discard() {
+    FStream.reset();
+    if (!FTempName.empty()) unlinkat(FDir.Get(), FTempName.c_str(), 0);
+    FTempName.clear();
+}
+
+TStream& TPendingFile::Stream() { return *FStream; }
+
+int TPendingFile::SetTimes(const TFileTimes& times, bool checkFuture, bool setAll) {
+    if (!FStream) return EBADF;
+    return StampAt(-1, nullptr, FStream->Fd(), times, checkFuture, setAll);
+}
+
+int TPendingFile::SetAttr(int attr) {
+    FAttr = attr;
+    return 0;
+}
+
+int TPendingFile::CopyAclFrom(const std::string& sourcePath) {
+    if (!FStream) return EBADF;
+    int err = CopyFileAclToFd(sourcePath, FStream->Fd());
+    if (err == 0) FAclCopied = true;
+    return err;
+}
+
+int TPendingFile::Commit() {
+    if (FCommitted) return 0;
+    if (!FStream) return EBADF;
+    int fd = FStream->Fd();
+    int err = 0;
+    struct stat st;
+    if (fstat(fd, &st) != 0) err = errno;
+    if (err == 0) {
+        uint32_t mode = FAclCopied ? (st.st_mode & 07777) : (0666u & ~ProcessUmask());
+        if (FAttr & faReadOnly) mode &= ~0222u;
+        if (mode != (st.st_mode & 07777) && fchmod(fd, mode) != 0) err = errno;
+    }
+    if (err == 0) err = FStream->Close();
+    if (err == 0) {
+        struct stat fin;
+        if (fstatat(FDir.Get(), FFinalName.c_str(), &fin, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(fin.st_mode))
+            err = EISDIR;
+    }
+    // rename never follows a link at the final name: the link entry itself is replaced.
+    if (err == 0 && renameat(FDir.Get(), FTempName.c_str(), FDir.Get(), FFinalName.c_str()) != 0) err = errno;
+    if (err != 0) {
+        Discard();
+        return err;
+    }
+    FStream.reset();
+    FTempName.clear();
+    FCommitted = true;
+    return 0;
+}
+
+}  // namespace qv
