@@ -100,16 +100,23 @@ protected:
     TResultCode OpenSource(TFileTimes& times, uint16_t& attr);
     // Creates the pending target file; sDest then writes into it. 0 or a code.
     TResultCode CreateTarget();
-    // Copies `length` bytes from sSource to sDest (acCopy reports).
-    TResultCode CopyBlocks(int64_t length, bool speedLimit);
-    // Inflates raw deflate data of `inputLength` bytes at the source's position into `target`
-    // (none: only count). `outputLimit` >= 0 is a hard limit on the output (more: `overLimitCode`).
-    TResultCode InflateBlocks(TStream& source, TStream* target, bool speedLimit, int64_t inputLength,
-                              int64_t outputLimit = -1, TResultCode overLimitCode = sevError + rcReadFailed);
-    // Times, attributes and (optionally) permissions on the pending file, then the rename over the
+    // Copies `length` bytes from `source` to sDest block by block. Each block is reported as
+    // (`action`, bytes so far), or (`action`, count()) when `count` is given.
+    TResultCode CopyBlocks(TStream& source, int64_t length, bool speedLimit, TFileAction action = acCopy,
+                           const std::function<int64_t()>& count = {});
+    // Inflates raw deflate data of `inputLength` bytes at the source's position into sDest (none:
+    // only count). `outputLimit` >= 0 is a hard limit of the output: more gives `overLimitCode`.
+    TResultCode InflateBlocks(TStream& source, bool speedLimit, int64_t inputLength, int64_t outputLimit = -1,
+                              TResultCode overLimitCode = sevError + rcReadFailed, TFileAction action = acUnCompress,
+                              const std::function<int64_t()>& count = {});
+    // Writes the first n bytes of the buffer to sDest: 0, 0x107 (medium full) or 0x105.
+    TResultCode WriteBlock(size_t n);
+    // Permissions (optionally), times and attributes on the pending file, then the rename over the
     // final name. Returns 0 or a completion warning; 0x101 when the rename fails.
-    TResultCode CompleteTarget(bool permissions, uint16_t attr, const TFileTimes& times, bool setAllTimes,
-                               bool timesFromDos = false, uint32_t dosTime = 0);
+    TResultCode CompleteTarget(bool permissions, uint16_t attr, const TFileTimes& times, bool checkFuture);
+    bool CheckFutureTimes() const { return FCheckTime; }
+    // Derived destructors call this first, so the thread never runs into a half-destroyed object.
+    void StopAndJoin();
     // Closes the source and drops the pending target (the temporary file goes).
     void ReleaseStreams();
     // Worker side: passes the pause gate; true when the worker has been cancelled.

@@ -13,6 +13,8 @@ public:
     TDecryptThread(std::string sourceName, TTargetName target, TEncryption* engine,
                    uint32_t bufSize = kWorkerBufSize);
 
+    ~TDecryptThread() override;
+
 protected:
     TResultCode Execute() override;
 

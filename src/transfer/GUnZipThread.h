@@ -12,18 +12,22 @@ public:
     TGUnZipThread(std::string sourceName, TTargetName target, TEncryption* engine,
                   uint32_t bufSize = kWorkerBufSize);
 
+    ~TGUnZipThread() override;
+
 protected:
     TResultCode Execute() override;
     // Decrypts the encrypted record of `recordLength` bytes at the source's position and inflates
     // its plaintext (deflate data) into the target in one pass. `outputLimit` >= 0 bounds the
     // output. 0, 0x10B (wrong password or damaged record), 0x104 (corrupt deflate data) or a loop
     // code. The whole record is always read, so a damaged record gives 0x10B before 0x104.
+    // Progress reports (acDecrypt) count the source's position less `countBase`. Without `inflate`
+    // the plaintext is copied as it is.
     TResultCode DecryptInflate(TStream& source, int64_t recordLength, bool speedLimit, int64_t outputLimit,
-                               bool inflate = true);
+                               int64_t countBase, bool inflate = true);
 
 private:
     TResultCode GunzipToTarget();
-    TResultCode CheckGzTrailer(TStream& source, int64_t expectedSize, bool haveSizeField);
+    TResultCode CheckGzTrailer(TStream& source, int64_t expectedSize);
 };
 
 }  // namespace qv

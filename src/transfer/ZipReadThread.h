@@ -16,16 +16,22 @@ class TZipReadThread : public TGUnZipThread {
 public:
     // `archive` is positioned on the member's local header; `entry` is its central entry (both
     // borrowed). `engine` is the engine for the member's key strength, or null.
+    // `timeStamp` (MS-DOS, local time) and `attr` are given to the target before it is committed.
     TZipReadThread(TTargetName target, TEncryption* engine, TStream& archive, const TPkHeader& entry,
-                   bool speedLimit, uint32_t bufSize, TProgressEvent onProgress);
+                   uint32_t timeStamp, uint16_t attr, bool speedLimit, uint32_t bufSize, TProgressEvent onProgress);
+
+    ~TZipReadThread() override;
 
 protected:
     TResultCode Execute() override;
 
 private:
     TResultCode ExtractMember();
+    TResultCode DecodeMember(int64_t dataStart, int64_t csize, int64_t usize, uint16_t method);
 
     const TPkHeader& FEntry;
+    uint32_t FTimeStamp;
+    uint16_t FAttr;
     bool FSpeedLimit;
 };
 

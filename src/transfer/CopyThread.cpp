@@ -1,0 +1,255 @@
+#include "transfer/CopyThread.h"
+
+#include <algorithm>
+
+#include "core/FileAttr.h"
+#include "core/FileStream.h"
+#include "core/FileTimes.h"
+#include "core/SafeName.h"
+#include "core/TargetDir.h"
+#include "transfer/Crc32.h"
+#include "transfer/Inflate.h"
+
+#if __has_include("core/FileSystem.h")
+#include "core/FileSystem.h"
+#else
+// Temporary stand-ins until the file-system helpers land.
+#include <sys/stat.h>
+namespace qv {
+static bool LongFileExists(const std::string& path, bool) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+static int LongFileGetAttr(const std::string& path, bool) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return -1;
+    return (S_ISDIR(st.st_mode) ? 0x10 : 0x20) | ((st.st_mode & S_IWUSR) ? 0 : 0x01);
+}
+}  // namespace qv
+#endif
+
+namespace qv {
+
+namespace {
+
+// Reads until n bytes arrived or the stream ends.
+size_t ReadFull(TStream& s, uint8_t* buffer, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        const size_t r = s.Read(buffer + got, n - got);
+        if (r == 0) break;
+        got += r;
+    }
+    return got;
+}
+
+}  // namespace
+
+TCopyThread::TCopyThread(std::string sourceName, TTargetName target, uint32_t bufSize)
+    : SourceName(std::move(sourceName)),
+      FTarget(std::move(target)),
+      FBuffer(std::make_unique<uint8_t[]>(std::max<uint32_t>(bufSize, 1))),
+      FBufSize(std::max<uint32_t>(bufSize, 1)) {}
+
+TCopyThread::~TCopyThread() { StopAndJoin(); }
+
+void TCopyThread::StopAndJoin() {
+    if (!FThread.joinable()) return;
+    if (!Done()) CancelThread();
+    FChannel.Shutdown();
+    FThread.join();
+}
+
+void TCopyThread::SetOnProgress(TProgressEvent handler) { FChannel.SetHandler(std::move(handler)); }
+
+void TCopyThread::Start() {
+    if (FThread.joinable() || Done()) return;
+    FThread = std::thread([this] { Run(); });
+}
+
+void TCopyThread::Run() {
+    TResultCode code;
+    try {
+        code = Execute();
+    } catch (const EStreamError&) {
+        code = sevError + rcReadFailed;
+    } catch (const std::bad_alloc&) {
+        code = sevError + rcReadFailed;
+    } catch (...) {
+        code = sevError + rcReadFailed;
+    }
+    ReleaseStreams();
+    Finish(code);
+}
+
+TResultCode TCopyThread::Execute() {
+    TFileTimes times;
+    uint16_t attr = 0;
+    TResultCode code = OpenSource(times, attr);
+    if (code == 0) code = CreateTarget();
+    if (code != 0) return code;
+    const int64_t size = sSource->Size();
+    ReportProgress(acCopy, -size, true);
+    code = CopyBlocks(*sSource, size, true, acCopy);
+    if (code != 0) return code;
+    return CompleteTarget(FCopyAcl, attr, times, CheckTime());
+}
+
+void TCopyThread::Finish(TResultCode code) {
+    if (code != 0) FError.store(code | FErrFlag, std::memory_order_release);
+    FDone.store(true, std::memory_order_release);
+    FChannel.MarkDone();
+}
+
+void TCopyThread::ReportProgress(TFileAction action, int64_t count, bool speedLimit) {
+    FChannel.Report(action, count, speedLimit);
+}
+
+void TCopyThread::CancelThread() {
+    FUserBreak.store(true, std::memory_order_release);
+    FGate.Wake();
+}
+
+bool TCopyThread::ServeFor(std::chrono::milliseconds timeout) { return FChannel.ServeFor(timeout); }
+
+TResultCode TCopyThread::WaitFor(const std::function<void()>& pump, std::chrono::milliseconds slice) {
+    while (!Done()) {
+        FChannel.ServeFor(slice);
+        if (pump) pump();
+    }
+    if (FThread.joinable()) FThread.join();
+    return ErrorCode();
+}
+
+bool TCopyThread::Cancelled() {
+    FGate.Pass(FUserBreak);
+    return UserBreak();
+}
+
+TResultCode TCopyThread::OpenSource(TFileTimes& times, uint16_t& attr) {
+    if (!LongFileExists(SourceName, false)) return sevError + rcFileNotFound;
+    if (FTarget.Dir == nullptr || FTarget.Name.empty()) return sevError + rcCreateFailed;
+    GetFileTimes(SourceName, false, times);
+    const int a = LongFileGetAttr(SourceName, false);
+    attr = static_cast<uint16_t>(a < 0 ? 0 : a);
+    int err = 0;
+    auto stream = TFileStream::OpenRead(SourceName, err);
+    if (!stream) return sevError + rcOpenFailed;
+    FOwnedSource = std::move(stream);
+    sSource = FOwnedSource.get();
+    return 0;
+}
+
+TResultCode TCopyThread::CreateTarget() {
+    if (FTarget.Dir == nullptr || FTarget.Name.empty()) return sevError + rcCreateFailed;
+    // An existing entry at the final name: a folder cannot be replaced by a file, and a read-only
+    // file only with Overwrite (as it could not be opened for writing otherwise).
+    const std::string rel = FTarget.RelDir.empty() ? FTarget.Name : FTarget.RelDir + "/" + FTarget.Name;
+    if (!IsSafeRelativePath(rel) || FTarget.Name.find_first_of("/\\") != std::string::npos)
+        return sevError + rcUnsafeName;
+    const int existing = FTarget.Dir->GetAttr(rel);
+    if (existing >= 0) {
+        if (existing & faDirectory) return sevError + rcCreateFailed;
+        if ((existing & faReadOnly) && !FOverwrite) return sevError + rcCreateFailed;
+    }
+    int err = 0;
+    FPending = FTarget.Dir->CreatePending(FTarget.RelDir, FTarget.Name, err);
+    if (!FPending) return sevError + (err == errUnsafeName ? rcUnsafeName : rcCreateFailed);
+    sDest = &FPending->Stream();
+    return 0;
+}
+
+TResultCode TCopyThread::CopyBlocks(TStream& source, int64_t length, bool speedLimit, TFileAction action,
+                                    const std::function<int64_t()>& count) {
+    int64_t left = length;
+    TResultCode code = 0;
+    do {
+        if (Cancelled()) return rcUserBreak;
+        const size_t n = static_cast<size_t>(std::min<int64_t>(FBufSize, left));
+        size_t got = 0;
+        try {
+            got = ReadFull(source, FBuffer.get(), n);
+        } catch (const EStreamError&) {
+            return sevError + rcReadFailed;
+        }
+        if (got < n) return sevError + rcReadFailed;
+        UTotal += static_cast<int64_t>(got);
+        ReportProgress(action, count ? count() : UTotal, speedLimit);
+        FCrc = Crc32Update(FCrc, FBuffer.get(), got);
+        code = WriteBlock(got);
+        if (UserBreak()) code = rcUserBreak;
+        left -= static_cast<int64_t>(got);
+    } while (left > 0 && code == 0);
+    return code;
+}
+
+TResultCode TCopyThread::WriteBlock(size_t n) {
+    if (sDest == nullptr || n == 0) return 0;
+    try {
+        if (sDest->Write(FBuffer.get(), n) < n) return sevError + rcLowDiskSpace;
+    } catch (const EStreamError&) {
+        return sevError + rcWriteFailed;
+    }
+    return 0;
+}
+
+TResultCode TCopyThread::InflateBlocks(TStream& source, bool speedLimit, int64_t inputLength, int64_t outputLimit,
+                                       TResultCode overLimitCode, TFileAction action,
+                                       const std::function<int64_t()>& count) {
+    std::unique_ptr<TInflateReader> reader;
+    try {
+        reader = std::make_unique<TInflateReader>(source, std::max<int64_t>(inputLength, 0));
+    } catch (const std::exception&) {
+        return sevError + rcReadFailed;
+    }
+    int64_t counter = 0;
+    for (;;) {
+        if (Cancelled()) return rcUserBreak;
+        size_t got = 0;
+        try {
+            got = reader->Read(FBuffer.get(), FBufSize);
+        } catch (const EInflateError&) {
+            return sevError + rcReadFailed;
+        } catch (const EStreamError&) {
+            return sevError + rcReadFailed;
+        }
+        if (outputLimit >= 0 && counter + static_cast<int64_t>(got) > outputLimit) return overLimitCode;
+        FCrc = Crc32Update(FCrc, FBuffer.get(), got);
+        counter += static_cast<int64_t>(got);
+        ReportProgress(action, count ? count() : counter, speedLimit);
+        TResultCode code = WriteBlock(got);
+        if (code == 0) UTotal += static_cast<int64_t>(got);
+        if (code == 0 && UserBreak()) code = rcUserBreak;
+        if (code != 0) return code;
+        if (got < FBufSize) return 0;
+    }
+}
+
+TResultCode TCopyThread::CompleteTarget(bool permissions, uint16_t attr, const TFileTimes& times,
+                                        bool checkFuture) {
+    // The source is closed before any metadata is set.
+    sSource = nullptr;
+    FOwnedSource.reset();
+    if (!FPending) return sevError + rcCreateFailed;
+    TResultCode code = 0;
+    if (permissions && FPending->CopyAclFrom(SourceName) != 0) code = sevWarning + rcAclFailed;
+    if (code == 0) {
+        if (FPending->SetTimes(times, checkFuture, FCopyCrTm) != 0)
+            code = sevWarning + rcTimeFailed;
+        else if (FPending->SetAttr(attr) != 0)
+            code = sevWarning + rcAttrFailed;
+    }
+    sDest = nullptr;
+    if (FPending->Commit() != 0) code = sevError + rcCreateFailed;
+    FPending.reset();
+    return code;
+}
+
+void TCopyThread::ReleaseStreams() {
+    sSource = nullptr;
+    FOwnedSource.reset();
+    sDest = nullptr;
+    FPending.reset();
+}
+
+}  // namespace qv

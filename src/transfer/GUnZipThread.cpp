@@ -1,0 +1,96 @@
+#include "transfer/GUnZipThread.h"
+
+#include "core/FileTimes.h"
+#include "crypt/AesLib.h"
+#include "transfer/GzipFile.h"
+#include "transfer/RecordReader.h"
+
+namespace qv {
+
+TGUnZipThread::TGUnZipThread(std::string sourceName, TTargetName target, TEncryption* engine, uint32_t bufSize)
+    : TCopyThread(std::move(sourceName), std::move(target), bufSize) {
+    FCrypting = engine;
+    FErrFlag = opGunzip;
+}
+
+TGUnZipThread::~TGUnZipThread() { StopAndJoin(); }
+
+TResultCode TGUnZipThread::Execute() { return GunzipToTarget(); }
+
+TResultCode TGUnZipThread::GunzipToTarget() {
+    TFileTimes times;
+    uint16_t attr = 0;
+    TResultCode code = OpenSource(times, attr);
+    if (code != 0) return code;
+    TStream& source = *sSource;
+
+    std::string name;
+    uint32_t mtime = 0;
+    int64_t csize = 0, usize = 0;
+    bool encrypted = false;
+    // The bare numbers 4 and 8 are the result as they are (no severity bits).
+    code = ReadGzipHeader(source, name, mtime, csize, usize, encrypted);
+    if (code != 0) return code;
+    const int64_t bodyStart = source.Position();
+    const int64_t fileSize = source.Size();
+    code = CreateTarget();
+    if (code != 0) return code;
+    if (encrypted && !FCrypting) return sevError + rcDecryptFailed;
+
+    if (encrypted) {
+        ReportProgress(acDecrypt, -fileSize, true);
+        code = DecryptInflate(source, fileSize - bodyStart - GzTrailerSize, true, -1, 0);
+        // The trailer of an encrypted body is not read: the authentication code protects the data.
+    } else {
+        ReportProgress(acUnCompress, -usize, true);
+        // Output beyond the expected size can only end in a trailer mismatch: stop there at once.
+        code = InflateBlocks(source, true, fileSize - bodyStart - GzTrailerSize, usize,
+                             sevError + rcCorruptFile);
+        if (code == 0) code = CheckGzTrailer(source, usize);
+    }
+    if (code != 0) return code;
+    return CompleteTarget(CopyPermissions(), attr, times, CheckFutureTimes());
+}
+
+TResultCode TGUnZipThread::DecryptInflate(TStream& source, int64_t recordLength, bool speedLimit, int64_t outputLimit,
+                                          int64_t countBase, bool inflate) {
+    TRecordReader record(*FCrypting, source, recordLength);
+    if (!record.Open()) return sevError + rcDecryptFailed;
+    // Progress follows the encrypted input: the position in the source file.
+    const auto count = [&source, countBase] { return source.Position() - countBase; };
+    TResultCode code;
+    if (inflate)
+        code = InflateBlocks(record, speedLimit, record.DataLength(), outputLimit, sevError + rcReadFailed, acDecrypt,
+                             count);
+    else if (outputLimit >= 0 && record.DataLength() != outputLimit)
+        code = sevError + rcReadFailed;
+    else
+        code = CopyBlocks(record, record.DataLength(), speedLimit, acDecrypt, count);
+    if (code == rcUserBreak) return code;
+    // The whole record is read and its authentication code checked even after a failure, so a
+    // damaged record or a wrong password that passed the header check reads as a failed decryption.
+    if (!record.Verify()) return sevError + rcDecryptFailed;
+    return code;
+}
+
+TResultCode TGUnZipThread::CheckGzTrailer(TStream& source, int64_t expectedSize) {
+    uint8_t trailer[8];
+    size_t got = 0;
+    try {
+        while (got < sizeof trailer) {
+            const size_t r = source.Read(trailer + got, sizeof trailer - got);
+            if (r == 0) break;
+            got += r;
+        }
+    } catch (const EStreamError&) {
+        return sevError + rcWriteFailed;
+    }
+    if (got < sizeof trailer) return sevError + rcCorruptFile;
+    const uint32_t crc = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | static_cast<uint32_t>(trailer[3]) << 24;
+    const uint32_t isize = trailer[4] | trailer[5] << 8 | trailer[6] << 16 | static_cast<uint32_t>(trailer[7]) << 24;
+    if (crc != FCrc || isize != static_cast<uint32_t>(expectedSize) || UTotal != expectedSize)
+        return sevError + rcCorruptFile;
+    return 0;
+}
+
+}  // namespace qv
