@@ -1,0 +1,108 @@
+#include "transfer/GzipFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+#include "core/CodePages.h"
+#include "transfer/StreamCursor.h"
+
+namespace qv {
+
+// The last extension of the name, lower-cased, dot included; "" without one.
+static std::string LastExtension(const std::string& name) {
+    size_t delim = name.find_last_of('/');
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || (delim != std::string::npos && dot < delim)) return {};
+    std::string ext = name.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool IsGzFile(const std::string& name) { return LastExtension(name) == ".gz"; }
+bool IsGzeFile(const std::string& name) { return LastExtension(name) == ".gze"; }
+bool IsEncFile(const std::string& name) { return LastExtension(name) == ".enc"; }
+
+namespace {
+
+// The stored name is informational only; a longer one is passed over, not kept.
+constexpr size_t MaxKeptName = 64 * 1024;
+// Headers are small: a buffer of this size reads most of them in one go.
+constexpr size_t HeaderBuffer = 4096;
+
+TResultCode ParseHeader(TStream& stream, std::string& name, uint32_t& mtime, int64_t& csize, int64_t& usize,
+                        bool& encrypted) {
+    const int64_t size = stream.Size();
+    TStreamCursor in(stream, stream.Position(), size, HeaderBuffer);
+    uint8_t fixed[10];
+    if (!in.Read(fixed, sizeof fixed) || fixed[0] != 0x1F || fixed[1] != 0x8B) return rcBadGzipHeader;
+    const uint8_t flags = fixed[3];
+    const uint8_t os = fixed[9];
+    mtime = LoadLe32(fixed + 4);
+
+    uint64_t subCSize = 0;
+    uint64_t subUSize = 0;
+    if (flags & GzFlagExtra) {
+        uint8_t b[2];
+        if (!in.Read(b, 2)) return rcReadFailed;
+        int64_t xlen = LoadLe16(b);
+        if (xlen >= 20) {
+            if (!in.Read(b, 2)) return rcReadFailed;
+            xlen -= 2;
+            if (LoadLe16(b) == 1) {
+                uint8_t sub[18];  // subfield length (not examined), then the two sizes
+                if (!in.Read(sub, sizeof sub)) return rcReadFailed;
+                subCSize = LoadLe64(sub + 2);
+                subUSize = LoadLe64(sub + 10);
+                xlen -= 18;
+            }
+        }
+        if (!in.Skip(xlen)) return rcReadFailed;
+    }
+    std::string raw;
+    if ((flags & GzFlagName) && !in.ReadZeroTerminated(&raw, MaxKeptName)) return rcReadFailed;
+    if ((flags & GzFlagComment) && !in.ReadZeroTerminated(nullptr, 0)) return rcReadFailed;
+    if ((flags & GzFlagHcrc) && !in.Skip(2)) return rcReadFailed;
+    encrypted = (flags & GzFlagEncrypted) != 0;
+
+    // The body and the trailer must fit in what follows the header.
+    const int64_t bodyStart = in.Tell();
+    const int64_t rest = size - bodyStart;
+    if (rest < GzTrailerSize) return rcReadFailed;
+    const uint64_t maxBody = static_cast<uint64_t>(rest - GzTrailerSize);
+    if (subCSize > maxBody) return rcReadFailed;
+    if (subUSize > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return rcReadFailed;
+    csize = subCSize != 0 ? static_cast<int64_t>(subCSize) : static_cast<int64_t>(maxBody);
+    if (subUSize != 0) {
+        usize = static_cast<int64_t>(subUSize);
+    } else {
+        uint8_t isize[4];
+        if (!in.MoveTo(size - 4) || !in.Read(isize, 4)) return rcReadFailed;
+        usize = LoadLe32(isize);
+    }
+    name = os == 0 ? AnsiToUtf8(raw) : raw;
+    stream.Seek(bodyStart);
+    return rcOk;
+}
+
+}  // namespace
+
+TResultCode ReadGzipHeader(TStream& stream, std::string& name, uint32_t& mtime, int64_t& csize, int64_t& usize,
+                           bool& encrypted) {
+    name.clear();
+    mtime = 0;
+    csize = 0;
+    usize = 0;
+    encrypted = false;
+    try {
+        return ParseHeader(stream, name, mtime, csize, usize, encrypted);
+    } catch (const EStreamError&) {
+        return rcReadFailed;
+    }
+}
+
+bool ReadGzFileInfo(TStream& stream, TGzFileInfo& info) {
+    return ReadGzipHeader(stream, info.Filename, info.UnixTime, info.CSize, info.USize, info.Encrypted) == rcOk;
+}
+
+}  // namespace qv
