@@ -1,0 +1,277 @@
+#include "cli/TerminalFrontend.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/StopSignal.h"
+#include "restore/RestoreTexts.h"
+
+namespace qv {
+
+namespace {
+
+// The engine's texts are made for message boxes: "\r\n" breaks lines.
+std::string Lines(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+void WriteFd(int fd, const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+int64_t FileSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+}  // namespace
+
+TTerminalFrontend::TTerminalFrontend(const TCliOptions& options, TFrontendIo io)
+    : FOptions(options), FIo(std::move(io)), FPolicy(FIo.Password.get()),
+      FLive(FIo.ErrFd, FIo.LiveLine && !options.Quiet) {}
+
+TTerminalFrontend::~TTerminalFrontend() { FLive.Clear(); }
+
+void TTerminalFrontend::WriteErr(const std::string& text) {
+    FLive.Clear();
+    WriteFd(FIo.ErrFd, text);
+}
+
+void TTerminalFrontend::WriteOut(const std::string& text) {
+    FLive.Clear();
+    WriteFd(FIo.OutFd, text);
+}
+
+void TTerminalFrontend::CheckStop() {
+    if (FStopForwarded || !StopRequested()) return;
+    FStopForwarded = true;
+    FReport.SetCancelled();
+    if (!FOptions.Quiet) WriteErr("Stopping: the file being restored is abandoned.\n");
+    if (FStopJob) FStopJob();
+}
+
+void TTerminalFrontend::Redraw(bool force) {
+    if (!FLive.Enabled() || !FStatusShown) return;
+    TLiveState s;
+    s.File = Printable(FFile);
+    s.Busy = FBusy;
+    s.Percent = FPercent;
+    s.FilesDone = FFilesShown > 0 ? FFilesShown - 1 : 0;
+    s.BytesDone = FBytesBefore;
+    // In mode From schedule the bar shows the whole run, not the file.
+    if (FCurSize > 0 && FOptions.Mode != TRestoreMode::rmSchedule && FPercent > 0)
+        s.BytesDone += FCurSize * (FPercent > 100 ? 100 : FPercent) / 100;
+    s.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+    FLive.Update(s, force);
+}
+
+std::string TTerminalFrontend::SelectedFolder() {
+    return FOptions.Mode == TRestoreMode::rmFiles || FOptions.Sources.empty() ? std::string() : FOptions.Sources[0];
+}
+
+std::vector<std::string> TTerminalFrontend::SelectedFiles() {
+    return FOptions.Mode == TRestoreMode::rmFiles ? FOptions.Sources : std::vector<std::string>();
+}
+
+void TTerminalFrontend::ShowFile(const std::string& path) {
+    CheckStop();
+    if (FCurSize > 0) FBytesBefore += FCurSize;
+    FFile = path;
+    ++FFileSerial;
+    ++FFilesShown;
+    FCurSize = FileSize(path);
+    FPercent = 0;
+    if (!FOptions.Quiet && !FLive.Enabled()) WriteErr(Printable(path) + "\n");
+    Redraw(false);
+}
+
+void TTerminalFrontend::ShowProgress(int position) {
+    CheckStop();
+    FPercent = position;
+    Redraw(false);
+}
+
+void TTerminalFrontend::ShowBusy(bool busy) {
+    CheckStop();
+    if (FBusy && !busy) {
+        // The scan is over: what follows are the files.
+        FFilesShown = 0;
+        FBytesBefore = 0;
+        FCurSize = -1;
+        FStart = std::chrono::steady_clock::now();
+    }
+    FBusy = busy;
+    Redraw(true);
+}
+
+void TTerminalFrontend::ShowStatus(bool shown) {
+    CheckStop();
+    FStatusShown = shown;
+    if (shown) {
+        FStart = std::chrono::steady_clock::now();
+        Redraw(true);
+    } else {
+        FLive.Clear();
+    }
+}
+
+bool TTerminalFrontend::Confirm(const std::string& message) {
+    CheckStop();
+    const std::string question = Lines(message);
+    bool yes = false;
+    if (FStopForwarded) {
+        yes = false;
+    } else if (FOptions.Yes) {
+        yes = true;
+        if (!FOptions.Quiet) WriteErr(Printable(question) + " yes (--yes)\n");
+    } else if (FIo.Tty) {
+        FLive.Clear();
+        for (;;) {
+            FIo.Tty->Write(question + " [Y/n] ");
+            TSecretBytes answer;
+            const TTermRead r = FIo.Tty->ReadLine(answer, false);
+            if (r == TTermRead::trStopped) CheckStop();
+            if (r != TTermRead::trLine) {
+                yes = false;
+                break;
+            }
+            const std::string a = answer.Bytes();
+            if (a.empty() || a == "y" || a == "Y" || a == "yes" || a == "Yes") {
+                yes = true;
+                break;
+            }
+            if (a == "n" || a == "N" || a == "no" || a == "No") {
+                yes = false;
+                break;
+            }
+        }
+    } else {
+        WriteErr(Printable(question) + " no (no terminal to ask on; --yes answers Yes)\n");
+    }
+    FReport.AddMessage({"question", question, yes ? 1 : 0});
+    if (!yes && !FStopForwarded) FReport.SetDeclined();
+    return yes;
+}
+
+void TTerminalFrontend::Info(const std::string& message) {
+    CheckStop();
+    FReport.AddMessage({"info", Lines(message)});
+    if (!FOptions.Quiet) WriteErr(Printable(Lines(message)) + "\n");
+}
+
+void TTerminalFrontend::AddFileError(const std::string& reason) {
+    TErrorEntry e;
+    e.File = FFile;
+    e.Text = texts::kErrorRestoring + FFile;
+    e.Reason = reason;
+    FReport.AddError(std::move(e));
+}
+
+void TTerminalFrontend::Error(const std::string& message, TBoxPlace /*place*/) {
+    CheckStop();
+    // A single selected file that fails is reported in a box at once; here it joins the error list
+    // with its file, so the output has the same two lines as every other failure.
+    if (FOptions.Mode == TRestoreMode::rmFiles && FStatusShown && !FFile.empty()) {
+        AddFileError(Lines(message));
+        return;
+    }
+    FReport.AddMessage({"error", Lines(message)});
+    WriteErr(Printable(Lines(message)) + "\n");
+}
+
+TPasswordResult TTerminalFrontend::AskPassword(const std::string& /*title*/, const std::string& prompt,
+                                               TSecretBytes& password) {
+    CheckStop();
+    if (FStopForwarded) return TPasswordResult::prCancel;
+    if (!FIo.Password && FIo.Tty) {
+        const TPasswordResult r = PromptOnTerminal(prompt, password);
+        if (r == TPasswordResult::prCancel && !FStopForwarded) FReport.SetCancelled();
+        return r;
+    }
+    TSecretBytes pwd;
+    const TPasswordPolicy::TAnswer a = FPolicy.Answer(FFileSerial, pwd);
+    if (!a.Notice.empty()) {
+        FReport.AddMessage({"error", a.Notice});
+        WriteErr("qvrestore-cli: " + a.Notice + "\n");
+    }
+    switch (a.Failure) {
+    case TPasswordPolicy::TFailure::pfNoPassword: AddFileError(kReasonNoPassword); break;
+    case TPasswordPolicy::TFailure::pfWrongPassword: AddFileError(kReasonWrongPassword); break;
+    case TPasswordPolicy::TFailure::pfNone: break;
+    }
+    if (a.Result == TPasswordResult::prOK) password = std::move(pwd);
+    return a.Result;
+}
+
+TPasswordResult TTerminalFrontend::PromptOnTerminal(const std::string& prompt, TSecretBytes& password) {
+    FLive.Clear();
+    TTerminal& tty = *FIo.Tty;
+    tty.Write(Lines(prompt) + "\n");
+    for (;;) {
+        tty.Write("Password (Enter = OK; empty line = Skip/Cancel choices): ");
+        TSecretBytes typed;
+        TTermRead r = tty.ReadLine(typed, true);
+        if (r == TTermRead::trStopped) CheckStop();
+        if (r != TTermRead::trLine) return TPasswordResult::prCancel;
+        if (!typed.Empty()) {
+            password = std::move(typed);
+            return TPasswordResult::prOK;
+        }
+        for (;;) {
+            tty.Write("s = Skip this file, c = Cancel the restore, o = OK without a password (copy it still "
+                      "encrypted), Enter = type the password: ");
+            TSecretBytes choice;
+            r = tty.ReadLine(choice, false);
+            if (r == TTermRead::trStopped) CheckStop();
+            if (r != TTermRead::trLine) return TPasswordResult::prCancel;
+            const std::string& c = choice.Bytes();
+            if (c == "s" || c == "S") return TPasswordResult::prSkip;
+            if (c == "c" || c == "C") return TPasswordResult::prCancel;
+            if (c == "o" || c == "O") {
+                password.Clear();
+                return TPasswordResult::prOK;
+            }
+            if (c.empty()) break;
+        }
+    }
+}
+
+void TTerminalFrontend::ShowSummary(const std::string& /*title*/, const std::string& info, TSummaryIcon icon,
+                                    const std::vector<std::string>& details) {
+    CheckStop();
+    FLive.Clear();
+    FReport.SetSummary(Lines(info), icon == TSummaryIcon::siError, details);
+}
+
+void TTerminalFrontend::Pump() {
+    CheckStop();
+    Redraw(false);
+}
+
+void TTerminalFrontend::Finish() {
+    FLive.Clear();
+    if (FOptions.Json) {
+        WriteOut(FReport.Json(FOptions.ModeName, FOptions.Target));
+        return;
+    }
+    const std::string text = FReport.Text();
+    WriteOut(IsTerminal(FIo.OutFd) ? Printable(text, true) : text);
+}
+
+}  // namespace qv

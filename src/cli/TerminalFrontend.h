@@ -1,0 +1,96 @@
+#pragma once
+// The restore engine's user on a terminal or in a script: options come from the command line,
+// questions are answered by --yes or asked on the terminal, passwords come from a source or the
+// terminal prompt, progress is a live line, and what the run reports is kept for the end.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cli/CliOptions.h"
+#include "cli/LiveLine.h"
+#include "cli/PasswordSource.h"
+#include "cli/RunReport.h"
+#include "cli/Terminal.h"
+#include "restore/Frontend.h"
+
+namespace qv {
+
+struct TFrontendIo {
+    int OutFd = 1;                             // summary, error list, JSON
+    int ErrFd = 2;                             // progress, questions answered, messages
+    bool LiveLine = false;                     // draw the live line on ErrFd (a terminal)
+    std::unique_ptr<TTerminal> Tty;            // null: no terminal to ask on
+    std::unique_ptr<TPasswordSource> Password; // null: the terminal prompt, or none without a terminal
+};
+
+class TTerminalFrontend final : public TRestoreFrontend {
+public:
+    TTerminalFrontend(const TCliOptions& options, TFrontendIo io);
+    ~TTerminalFrontend() override;
+
+    // Called (once) when a stop signal is seen: stops the job.
+    void SetStopHandler(std::function<void()> stop) { FStopJob = std::move(stop); }
+    TRunReport& Report() { return FReport; }
+    // Writes the summary and error list (or the JSON object) to the output; call after the run.
+    void Finish();
+    // Looks for a stop signal and passes it on to the job.
+    void CheckStop();
+
+    // TRestoreFrontend
+    TRestoreMode RestoreMode() override { return FOptions.Mode; }
+    std::string TargetText() override { return FOptions.Target; }
+    TOverwriteMode OverwriteMode() override { return FOptions.Overwrite; }
+    bool OverwriteProtected() override { return FOptions.OverwriteProtected; }
+    bool UnpackGzip() override { return FOptions.Unpack; }
+    TCalendarDay ReferenceDate() override { return FOptions.Date; }
+    std::string SetMask() override { return FOptions.SetMask; }
+    std::string DriveMask() override { return FOptions.DriveMask; }
+    std::string SelectedFolder() override;
+    std::vector<std::string> SelectedFiles() override;
+    int32_t DeltaTime() override { return FOptions.Tolerance; }
+    bool DstIgnore() override { return FOptions.IgnoreDst; }
+
+    void ShowFile(const std::string& path) override;
+    void ShowProgress(int position) override;
+    void ShowBusy(bool busy) override;
+    void ShowStatus(bool shown) override;
+
+    bool Confirm(const std::string& message) override;
+    void Info(const std::string& message) override;
+    void Error(const std::string& message, TBoxPlace place) override;
+    TPasswordResult AskPassword(const std::string& title, const std::string& prompt,
+                                TSecretBytes& password) override;
+    void ShowSummary(const std::string& title, const std::string& info, TSummaryIcon icon,
+                     const std::vector<std::string>& details) override;
+    void Pump() override;
+
+private:
+    void WriteErr(const std::string& text);
+    void WriteOut(const std::string& text);
+    void Redraw(bool force);
+    TPasswordResult PromptOnTerminal(const std::string& prompt, TSecretBytes& password);
+    void AddFileError(const std::string& reason);
+
+    TCliOptions FOptions;
+    TFrontendIo FIo;
+    TPasswordPolicy FPolicy;
+    TLiveLine FLive;
+    TRunReport FReport;
+    std::function<void()> FStopJob;
+    bool FStopForwarded = false;
+
+    // What the live line shows.
+    std::string FFile;
+    uint64_t FFileSerial = 0;  // files shown so far (every ShowFile)
+    uint64_t FFilesShown = 0;  // since the scan ended
+    bool FBusy = false;
+    bool FStatusShown = false;
+    int FPercent = 0;
+    int64_t FCurSize = -1;     // size of the current backup file, -1 unknown
+    int64_t FBytesBefore = 0;  // sizes of the files before it
+    std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+};
+
+}  // namespace qv
