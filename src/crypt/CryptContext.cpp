@@ -6,6 +6,7 @@
 #include <openssl/params.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -38,17 +39,26 @@ const TAlgorithms& Algorithms() {
 constexpr size_t kBatchBlocks = 512;
 
 uint64_t LoadLe64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
 }
 
 void StoreLe64(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
 }
 
 void XorInto(uint8_t* data, const uint8_t* key, size_t n) {
     size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        uint64_t a[4], b[4];
+        std::memcpy(a, data + i, 32);
+        std::memcpy(b, key + i, 32);
+        for (int k = 0; k < 4; ++k) a[k] ^= b[k];
+        std::memcpy(data + i, a, 32);
+    }
     for (; i + 8 <= n; i += 8) {
         uint64_t a, b;
         std::memcpy(&a, data + i, 8);

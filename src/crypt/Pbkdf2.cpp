@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "crypt/Pbkdf2Lanes.h"
 #include "crypt/Sha1Block.h"
 
 namespace qv {
@@ -46,18 +47,6 @@ void Sha1Finish(uint32_t state[5], uint64_t prefix, const uint8_t* msg, size_t l
     OPENSSL_cleanse(tail, sizeof tail);
 }
 
-// A full HMAC from prepared pads over an arbitrary message.
-void HmacFromPads(const TPasswordPads& pads, const uint8_t* msg, size_t length, uint8_t mac[20]) {
-    uint32_t st[5];
-    std::memcpy(st, pads.Inner, sizeof st);
-    uint8_t inner[kDigest];
-    Sha1Finish(st, kBlock, msg, length, inner);
-    std::memcpy(st, pads.Outer, sizeof st);
-    Sha1Finish(st, kBlock, inner, kDigest, mac);
-    OPENSSL_cleanse(inner, sizeof inner);
-    OPENSSL_cleanse(st, sizeof st);
-}
-
 }  // namespace
 
 void PreparePasswordPads(const uint8_t* password, size_t passwordLength, TPasswordPads& pads) {
@@ -81,63 +70,86 @@ void PreparePasswordPads(const uint8_t* password, size_t passwordLength, TPasswo
 
 void ClearPasswordPads(TPasswordPads& pads) { OPENSSL_cleanse(&pads, sizeof pads); }
 
-void DeriveKey(const TPasswordPads& pads, const uint8_t* salt, size_t saltLength, uint32_t iterations,
-               uint8_t* out, size_t outLength) {
+namespace {
+
+// U1 = HMAC(password, salt || INT(index)).
+void FirstU(const TPasswordPads& pads, const uint8_t* salt, size_t saltLength, uint32_t index, uint8_t u[20]) {
+    uint8_t be[4];
+    StoreBe32(be, index);
+    uint32_t s[5];
+    std::memcpy(s, pads.Inner, sizeof s);
+    // Whole blocks of the salt first, then its rest with INT(i).
+    const size_t whole = (saltLength / kBlock) * kBlock;
+    for (size_t k = 0; k < whole; k += kBlock) Sha1Compress(s, salt + k);
+    uint8_t rest[kBlock + 4];
+    if (saltLength > whole) std::memcpy(rest, salt + whole, saltLength - whole);
+    std::memcpy(rest + (saltLength - whole), be, 4);
+    uint8_t inner[kDigest];
+    Sha1Finish(s, kBlock + whole, rest, saltLength - whole + 4, inner);
+    std::memcpy(s, pads.Outer, sizeof s);
+    Sha1Finish(s, kBlock, inner, kDigest, u);
+    OPENSSL_cleanse(rest, sizeof rest);
+    OPENSSL_cleanse(inner, sizeof inner);
+    OPENSSL_cleanse(s, sizeof s);
+}
+
+// Iterations 2..c of one block without the SHA instructions: two compressions each.
+void IteratePortable(const TPasswordPads& pads, uint32_t iterations, const uint32_t u1[5], uint32_t t[5]) {
     // The message of every iteration after the first is one 20-byte digest: one padded block
     // whose length field (64 + 20 bytes) never changes.
     uint8_t block[kBlock] = {};
     block[kDigest] = 0x80;
     const uint64_t bits = (kBlock + kDigest) * 8;
     for (int i = 0; i < 8; ++i) block[kBlock - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
-
-    const size_t saltPart = std::min<size_t>(saltLength, 256);
-    uint8_t first[256 + 4];
-    uint8_t u[kDigest];
-    uint8_t t[kDigest];
-    uint32_t st[5];
-    uint32_t index = 1;
-    for (size_t done = 0; done < outLength; ++index) {
-        // U1 = HMAC(password, salt || INT(i)); long salts take the general path.
-        if (saltLength <= saltPart) {
-            if (saltLength) std::memcpy(first, salt, saltLength);
-            StoreBe32(first + saltLength, index);
-            HmacFromPads(pads, first, saltLength + 4, u);
-        } else {
-            uint8_t be[4];
-            StoreBe32(be, index);
-            uint32_t s[5];
-            std::memcpy(s, pads.Inner, sizeof s);
-            // Salt longer than the stack buffer: hash it in whole blocks, then the rest with INT(i).
-            size_t whole = (saltLength / kBlock) * kBlock;
-            for (size_t k = 0; k < whole; k += kBlock) Sha1Compress(s, salt + k);
-            uint8_t rest[kBlock + 4];
-            std::memcpy(rest, salt + whole, saltLength - whole);
-            std::memcpy(rest + (saltLength - whole), be, 4);
-            uint8_t inner[kDigest];
-            Sha1Finish(s, kBlock + whole, rest, saltLength - whole + 4, inner);
-            std::memcpy(s, pads.Outer, sizeof s);
-            Sha1Finish(s, kBlock, inner, kDigest, u);
-        }
-        std::memcpy(t, u, kDigest);
-        for (uint32_t j = 1; j < iterations; ++j) {
-            std::memcpy(block, u, kDigest);
-            std::memcpy(st, pads.Inner, sizeof st);
-            Sha1Compress(st, block);
-            StoreDigest(block, st);
-            std::memcpy(st, pads.Outer, sizeof st);
-            Sha1Compress(st, block);
-            StoreDigest(u, st);
-            for (size_t k = 0; k < kDigest; ++k) t[k] ^= u[k];
-        }
-        const size_t n = std::min(kDigest, outLength - done);
-        std::memcpy(out + done, t, n);
-        done += n;
+    uint32_t u[5], st[5];
+    std::memcpy(u, u1, sizeof u);
+    std::memcpy(t, u1, sizeof u);
+    for (uint32_t j = 1; j < iterations; ++j) {
+        StoreDigest(block, u);
+        std::memcpy(st, pads.Inner, sizeof st);
+        Sha1Compress(st, block);
+        StoreDigest(block, st);
+        std::memcpy(u, pads.Outer, sizeof u);
+        Sha1Compress(u, block);
+        for (int k = 0; k < 5; ++k) t[k] ^= u[k];
     }
     OPENSSL_cleanse(block, sizeof block);
-    OPENSSL_cleanse(first, sizeof first);
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(st, sizeof st);
+}
+
+uint32_t LoadBe32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+}  // namespace
+
+void DeriveKey(const TPasswordPads& pads, const uint8_t* salt, size_t saltLength, uint32_t iterations,
+               uint8_t* out, size_t outLength) {
+    const size_t blocks = (outLength + kDigest - 1) / kDigest;
+    uint32_t u[kMaxLanes][5], t[kMaxLanes][5];
+    uint8_t digest[kDigest];
+    // Output blocks are independent chains: they run side by side in groups of kMaxLanes.
+    for (size_t first = 0; first < blocks; first += kMaxLanes) {
+        const int lanes = static_cast<int>(std::min<size_t>(kMaxLanes, blocks - first));
+        for (int l = 0; l < lanes; ++l) {
+            FirstU(pads, salt, saltLength, static_cast<uint32_t>(first + static_cast<size_t>(l) + 1), digest);
+            for (int k = 0; k < 5; ++k) u[l][k] = LoadBe32(digest + 4 * k);
+        }
+        if (iterations <= 1) {
+            std::memcpy(t, u, sizeof t);
+        } else if (!Pbkdf2IterateLanes(pads, lanes, iterations, u, t)) {
+            for (int l = 0; l < lanes; ++l) IteratePortable(pads, iterations, u[l], t[l]);
+        }
+        for (int l = 0; l < lanes; ++l) {
+            StoreDigest(digest, t[l]);
+            const size_t done = (first + static_cast<size_t>(l)) * kDigest;
+            std::memcpy(out + done, digest, std::min(kDigest, outLength - done));
+        }
+    }
     OPENSSL_cleanse(u, sizeof u);
     OPENSSL_cleanse(t, sizeof t);
-    OPENSSL_cleanse(st, sizeof st);
+    OPENSSL_cleanse(digest, sizeof digest);
 }
 
 void DeriveKey(const uint8_t* password, size_t passwordLength, const uint8_t* salt, size_t saltLength,
