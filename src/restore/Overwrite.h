@@ -1,0 +1,28 @@
+#pragma once
+// Whether a backup copy may be written over what the target holds (Always, Only older, Never).
+#include <cstdint>
+#include <string>
+
+#include "restore/Frontend.h"
+
+namespace qv {
+
+class TTargetDir;
+
+struct TOverwriteOptions {
+    TOverwriteMode Mode = TOverwriteMode::omNever;
+    bool Protected = false;   // clear the read-only attribute of a target that will be overwritten
+    int32_t DeltaTime = 2;    // tolerance in seconds
+    bool DstIgnore = false;   // a backup newer by one hour (within the tolerance) is not written
+};
+
+// Mode Only older for an existing target: d = source - target in 32-bit arithmetic; written when
+// d > tolerance, and with the one-hour setting only when also |d - 3600| > tolerance.
+bool NewerThanTarget(int32_t sourceTime, int32_t targetTime, int32_t deltaTime, bool dstIgnore);
+
+// The decision for the file `rel` below the target folder (links are not followed) and the backup
+// copy's time in Unix seconds. May clear the target's read-only attribute (see Protected).
+bool CanOverwrite(const TOverwriteOptions& options, const TTargetDir& dir, const std::string& rel,
+                  int32_t sourceTime);
+
+}  // namespace qv

@@ -1,0 +1,132 @@
+#pragma once
+// The restore job: one run at a time in one of three modes (selected files, a directory tree, the
+// newest copies from scheduled backups), driven from one thread. Every file is restored by a worker
+// of the transfer layer while the job keeps the frontend's events going, so Stop and Pause act.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Progress.h"
+#include "core/ResultCodes.h"
+#include "restore/Frontend.h"
+#include "restore/Overwrite.h"
+#include "restore/PasswordBytes.h"
+
+namespace qv {
+
+class TCopyThread;
+class TEncryption;
+class TTargetDir;
+class TZipRead;
+struct TZipEntry;
+
+// How the last run ended, for callers that need more than what the frontend was shown.
+struct TRunOutcome {
+    bool Started = false;    // the target questions were answered and the run began
+    bool Declined = false;   // a question was answered No (create target, non-empty target, start)
+    bool Refused = false;    // the run was refused (target inside the source, nothing selected)
+    bool Cancelled = false;  // a password prompt was cancelled
+    bool Stopped = false;    // Stop was pressed
+    unsigned Copied = 0;
+    unsigned Errors = 0;     // counted errors (the summary's number)
+    unsigned Failed = 0;     // every failed file, also one shown at once in an error box
+    unsigned Candidates = 0; // mode From schedule
+    int64_t CopiedSize = 0;  // mode From schedule
+    int64_t TotalSize = 0;   // mode From schedule
+    std::vector<std::string> ErrorList;
+    std::string Summary;     // the summary text shown (empty when none)
+};
+
+class TRestoreJob {
+public:
+    explicit TRestoreJob(TRestoreFrontend& frontend);
+    ~TRestoreJob();
+    TRestoreJob(const TRestoreJob&) = delete;
+    TRestoreJob& operator=(const TRestoreJob&) = delete;
+
+    // Title of the password prompt and of the summary (the window's caption).
+    void SetCaption(std::string caption) { FCaption = std::move(caption); }
+    const std::string& Caption() const { return FCaption; }
+    // Code page of typed passwords (default Windows-1252).
+    void SetPasswordCodePage(std::string codePage) { FPassword.SetCodePage(std::move(codePage)); }
+    // The target directory of the last run (setting "Target"); replaced by the target text at a start.
+    void SetTarget(std::string target) { FTarget = std::move(target); }
+    const std::string& Target() const { return FTarget; }
+
+    // The Start/Stop button: starts a run (returning when it has ended) or stops the active one.
+    void StartOrStop();
+    // Runs one whole run in the frontend's mode. False, doing nothing, while a run is in progress
+    // (also a stopped one that has not ended yet).
+    bool Start();
+    // Stops the active run: the running worker or member extraction is cancelled (after a pause it
+    // is released first) and the run ends at its next check.
+    void Stop();
+    // The Pause/Continue button.
+    void TogglePause();
+    void Pause();
+    void Continue();
+
+    bool Restoring() const { return FRestoring; }
+    bool Paused() const { return FPaused; }
+    // Inside Start (also while a stopped run winds down).
+    bool InRun() const { return FInRun; }
+
+    const TRunOutcome& LastRun() const { return FOutcome; }
+
+    // The progress handler of the worker being waited for: a negative count announces the total.
+    void ShowProgress(TFileAction action, int64_t count, bool speedLimit);
+
+private:
+    struct TRun;  // counters, stop flag, target folder of one run
+
+    // Run frame.
+    bool TakeTarget(bool askNotEmpty);
+    bool TargetInsideSource(const std::string& source);
+    void SetRunning(bool running);
+    bool BeginRun();
+    void Summarise(const std::string& text);
+    void CloseRun();
+    void CloseRunIdle();
+
+    // Waits.
+    TResultCode WaitForWorker(std::unique_ptr<TCopyThread> worker, bool showProgress);
+    void PauseWait();
+    bool StopRequested() const;
+
+    // Building blocks.
+    TPasswordResult AskPassword(const std::string& prompt);
+    TEncryption* EngineForPassword();
+    TResultCode RestoreBackupFile(const std::string& source, bool gzip, bool encrypted, const std::string& relDir,
+                                  std::string name, const std::string& promptPath, bool showProgress,
+                                  bool makeFolder, bool& copied);
+    std::unique_ptr<TZipRead> OpenArchive(const std::string& archive);
+    TResultCode RestoreMember(TZipRead& zip, size_t index, bool& copied);
+    TOverwriteOptions OverwriteOptions();
+
+    // The modes.
+    void RestoreSelectedFiles();
+    void RestoreDirectory();
+    void RestoreFolder(const std::string& root, const std::string& rel);
+    void RestoreZipFolder(const std::string& archive, const std::string& prefix);
+    void RestoreFromSchedule();
+
+    TRestoreFrontend& FFrontend;
+    std::string FCaption = "QvRestore";
+    std::string FTarget;
+    TRunPassword FPassword;
+    std::unique_ptr<TEncryption> FDecryption;
+    TSecretBytes FDecryptionBytes;  // the password bytes FDecryption was made from
+    TCopyThread* FCopyThread = nullptr;
+    TZipRead* FRZip = nullptr;
+    int64_t FSize = 0;
+    bool FPaused = false;
+    bool FRestoring = false;
+    bool FInRun = false;
+    bool FStatusShown = false;
+    std::unique_ptr<TRun> FRun;
+    TRunOutcome FOutcome;
+};
+
+}  // namespace qv

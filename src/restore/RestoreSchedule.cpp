@@ -1,0 +1,125 @@
+// Mode From schedule: the newest copy of every file of the matching backup sets whose time lies
+// before the end of the reference day.
+#include <cmath>
+
+#include "core/DisplayText.h"
+#include "core/Translate.h"
+#include "restore/RestoreFs.h"
+#include "restore/RestoreJob.h"
+#include "restore/RestoreRun.h"
+#include "restore/RestoreTexts.h"
+#include "restore/ScheduleScan.h"
+#include "transfer/ExtFileTools.h"
+
+namespace qv {
+
+namespace {
+
+// Size of the part of an ".enc" file that is not the file's content (salt, check value, code).
+constexpr int64_t kEncOverhead = 30;
+
+}  // namespace
+
+void TRestoreJob::RestoreFromSchedule() {
+    const std::string selected = FFrontend.SelectedFolder();
+    if (selected.empty()) {
+        FFrontend.Error(Translate(texts::kNoSourceSelected), TBoxPlace::bpAtButton);
+        FOutcome.Refused = true;
+        return;
+    }
+    // A target inside the base folder would be scanned by a later run as a backup set.
+    if (TargetInsideSource(selected)) return;
+    if (!TakeTarget(true)) return;
+    BeginRun();
+
+    TCandidateList list;
+    const TCalendarDay day = FFrontend.ReferenceDate();
+    TScanOptions options;
+    options.Limit = DayLimit(day.Year, day.Month, day.Day);
+    options.SetMask = FFrontend.SetMask();
+    options.DriveMask = FFrontend.DriveMask();
+    const std::string source = rfs::AddDelim(selected);
+
+    FFrontend.ShowFile(Translate(texts::kSearching));
+    FFrontend.ShowBusy(true);
+    CollectCandidates(source, options, list, [this] { return FRestoring; }, [this] { PauseWait(); });
+    FFrontend.ShowBusy(false);
+
+    const size_t n = list.Count();
+    FOutcome.Candidates = static_cast<unsigned>(n);
+    if (n == 0) {
+        if (FRestoring) FFrontend.Error(Translate(texts::kNoFilesFound), TBoxPlace::bpAtButton);
+        CloseRun();
+        return;
+    }
+    if (!FRestoring) {
+        CloseRun();
+        return;
+    }
+    if (!FFrontend.Confirm(FormatText(Translate(texts::kFilesFound), n))) {
+        FOutcome.Declined = true;
+        CloseRun();
+        return;
+    }
+
+    const bool unpack = FFrontend.UnpackGzip();
+    int64_t totalSize = 0, copiedSize = 0;
+    for (size_t i = 0; i < n; ++i) {
+        std::string k(list.Key(i));
+        const std::string s = list.FullPath(i);
+        FFrontend.ShowFile(k);
+        TResultCode rc = 0;
+        bool gzip = false, encrypted = false, headerFailed = false;
+        int64_t size = 0;
+        if (unpack && (IsGzFile(k) || IsGzeFile(k))) {
+            TGzFileInfo info;
+            if (GetGzFileInfo(s, info)) {
+                gzip = true;
+                encrypted = info.Encrypted;
+                size = info.USize;
+                k = rfs::RemoveExt(k);
+            } else {
+                // Not restored; its size is unknown and counts as nothing.
+                headerFailed = true;
+                rc = sevInfo + rcReadFailed + opGzip;
+            }
+        } else {
+            size = rfs::FileSize(s);
+            encrypted = IsEncFile(k);
+            if (encrypted) {
+                k = rfs::RemoveExt(k);
+                size -= kEncOverhead;
+            }
+        }
+        totalSize += size;
+        if (!headerFailed) {
+            const double pos = std::nearbyint(static_cast<double>(i) * 100.0 / static_cast<double>(n) - 1.0);
+            FFrontend.ShowProgress(pos < 0 ? 0 : static_cast<int>(pos));
+            std::string relDir, name;
+            rfs::SplitRel(k, relDir, name);
+            bool copied = false;
+            rc = RestoreBackupFile(s, gzip, encrypted, relDir, name, s, false, true, copied);
+            if (copied) {
+                ++FRun->Copied;
+                copiedSize += size;
+            }
+        }
+        PauseWait();
+        if (StopRequested()) break;
+        if (rc != 0) FRun->AddError(s, rc);
+    }
+    FOutcome.TotalSize = totalSize;
+    FOutcome.CopiedSize = copiedSize;
+    FFrontend.ShowProgress(100);
+    std::string format = Translate(texts::kScheduleCopied);
+    std::string text;
+    if (FRun->Errors > 0)
+        text = FormatText(format + Translate(texts::kJoin) + Translate(texts::kErrors), FRun->Copied,
+                          static_cast<unsigned>(n), FormatSize(copiedSize), FormatSize(totalSize), FRun->Errors);
+    else
+        text = FormatText(format, FRun->Copied, static_cast<unsigned>(n), FormatSize(copiedSize), FormatSize(totalSize));
+    Summarise(text);
+    CloseRun();
+}
+
+}  // namespace qv
