@@ -1,0 +1,157 @@
+// The ".gz"/".gze" worker against files of GNU gzip and of the backup writer.
+#include <zlib.h>
+
+#include "WorkerBackupWriter.h"
+#include "WorkerTestUtil.h"
+#include "core/ResultCodes.h"
+#include "crypt/AesLib.h"
+#include "transfer/GUnZipThread.h"
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+constexpr uint32_t kBlock = 64 * 1024;
+
+class GUnZipThreadTest : public WorkerFixture {
+protected:
+    TResultCode Restore(const std::string& source, const std::string& name, TEncryption* engine) {
+        TGUnZipThread w(source, To(name), engine, kBlock);
+        w.Start();
+        return w.WaitFor();
+    }
+    std::string MakeGz(const std::string& name, const std::vector<uint8_t>& data, TEncryption* engine,
+                       bool sizeField = true) {
+        WriteAll(Src(name + ".plain"), data);
+        TGzWriteOptions o;
+        o.Engine = engine;
+        o.SizeField = sizeField;
+        o.Name = name;
+        EXPECT_TRUE(WriteGzBackup(Src(name + ".plain"), Src(name), o));
+        return Src(name);
+    }
+};
+
+uint32_t Crc(const std::vector<uint8_t>& d) { return crc32(0, d.data(), static_cast<uInt>(d.size())); }
+
+TEST_F(GUnZipThreadTest, GnuGzipFileWithoutSizeField) {
+    if (!HaveTool("gzip")) GTEST_SKIP();
+    const auto data = MakeData(5 * kBlock + 99, 1);
+    WriteAll(Src("doc.txt"), data);
+    ASSERT_EQ(qvtest::Run("gzip -k " + Quote(Src("doc.txt"))), 0);
+    SetMTime(Src("doc.txt.gz"), 1400000000);
+    TGUnZipThread w(Src("doc.txt.gz"), To("doc.txt"), nullptr, kBlock);
+    std::vector<TReport> reports;
+    EXPECT_EQ(RunRecorded(w, reports), 0u);
+    EXPECT_EQ(w.ErrorType(), opGunzip);
+    EXPECT_EQ(w.Crc(), Crc(data));
+    EXPECT_EQ(ReadAll(Out("doc.txt")), data);
+    EXPECT_EQ(MTimeOf(Out("doc.txt")), 1400000000) << "the backup file's time, not MTIME";
+    ASSERT_EQ(reports.size(), 7u);
+    EXPECT_EQ(reports[0].Action, acUnCompress);
+    EXPECT_EQ(reports[0].Count, -static_cast<int64_t>(data.size()));
+    EXPECT_EQ(reports.back().Count, static_cast<int64_t>(data.size()));
+}
+
+TEST_F(GUnZipThreadTest, WriterFilesPlainAndEncrypted) {
+    for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        const auto data = MakeData(3 * kBlock + mode, 10 + mode);
+        TEncryption engine("pass word", mode == 0 ? 1 : mode, kBlock);
+        const std::string name = "f" + std::to_string(mode) + ".gze";
+        const std::string gz = MakeGz(name, data, mode == 0 ? nullptr : &engine);
+        TGUnZipThread w(gz, To(name + ".out"), mode == 0 ? nullptr : &engine, kBlock);
+        std::vector<TReport> reports;
+        EXPECT_EQ(RunRecorded(w, reports), 0u);
+        EXPECT_EQ(ReadAll(Out(name + ".out")), data);
+        ASSERT_FALSE(reports.empty());
+        if (mode != 0) {
+            EXPECT_EQ(reports[0].Action, acDecrypt);
+            EXPECT_EQ(reports[0].Count, -static_cast<int64_t>(ReadAll(gz).size()));
+            for (size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].Count, reports[i - 1].Count);
+        }
+    }
+}
+
+TEST_F(GUnZipThreadTest, EmptyFile) {
+    TEncryption engine("pw", 0, kBlock);
+    EXPECT_EQ(Restore(MakeGz("e.gz", {}, nullptr), "e", nullptr), 0u);
+    EXPECT_EQ(Restore(MakeGz("e.gze", {}, &engine), "e2", &engine), 0u);
+    EXPECT_TRUE(ReadAll(Out("e")).empty());
+    EXPECT_TRUE(ReadAll(Out("e2")).empty());
+}
+
+TEST_F(GUnZipThreadTest, FailureCodesLeaveTheExistingFileAsItWas) {
+    TEncryption engine("secret", 0, kBlock);
+    TEncryption wrong("terces", 0, kBlock);
+    const auto data = MakeData(4 * kBlock, 3);
+    const auto plain = ReadAll(MakeGz("p.gz", data, nullptr));
+    const auto enc = ReadAll(MakeGz("c.gze", data, &engine));
+    const size_t header = 10 + 2 + 20 + 5;  // fixed part, XLEN, size subfield, "p.gz\0"
+    auto isize = plain;
+    isize.at(isize.size() - 1) ^= 1;
+    auto crc = plain;
+    crc.at(crc.size() - 6) ^= 1;
+    auto smallUSize = plain;
+    smallUSize.at(12 + 12) ^= 0x01;  // low byte of the size subfield's uncompressed size
+    smallUSize.at(12 + 13) ^= 0x80;
+    std::vector<uint8_t> unterminated = {0x1F, 0x8B, 8, 0x08, 0, 0, 0, 0, 0, 3, 'a', 'b'};
+
+    WriteAll(Src("flipped-deflate.gz"), FlipByte(plain, header + 500));
+    WriteAll(Src("isize.gz"), isize);
+    WriteAll(Src("crc.gz"), crc);
+    WriteAll(Src("usize.gz"), smallUSize);
+    WriteAll(Src("not-gzip.gz"), MakeData(100, 4));
+    WriteAll(Src("header.gz"), unterminated);
+    WriteAll(Src("flipped-cipher.gze"), FlipByte(enc, enc.size() / 2));
+    // Without the size subfield the record runs to 8 bytes before the end, so a cut file reaches
+    // the decryption (with the subfield the header reader already refuses it).
+    const auto bare = ReadAll(MakeGz("bare.gze", data, &engine, false));
+    WriteAll(Src("cut.gze"), std::vector<uint8_t>(bare.begin(), bare.end() - 300));
+    WriteAll(Src("cut-sized.gze"), std::vector<uint8_t>(enc.begin(), enc.end() - 300));
+
+    struct {
+        std::string File;
+        TEncryption* Engine;
+        std::vector<TResultCode> Codes;
+    } cases[] = {
+        {"flipped-deflate.gz", nullptr, {0x3104, 0x3109}},
+        {"isize.gz", nullptr, {0x3109}},
+        {"crc.gz", nullptr, {0x3109}},
+        {"usize.gz", nullptr, {0x3109}},
+        {"not-gzip.gz", nullptr, {0x3008}},
+        {"header.gz", nullptr, {0x3004}},
+        {"c.gze", nullptr, {0x310B}},
+        {"c.gze", &wrong, {0x310B}},
+        {"flipped-cipher.gze", &engine, {0x310B}},
+        {"cut.gze", &engine, {0x310B}},
+        {"cut-sized.gze", &engine, {0x3004}},
+        {"missing.gz", nullptr, {0x310E}},
+    };
+    WriteText(Out("t"), "existing");
+    SetMTime(Out("t"), 1300000000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const TResultCode rc = Restore(Src(c.File), "t", c.Engine);
+        EXPECT_NE(std::find(c.Codes.begin(), c.Codes.end(), rc), c.Codes.end()) << std::hex << rc;
+        EXPECT_EQ(ReadText(Out("t")), "existing");
+        EXPECT_EQ(MTimeOf(Out("t")), 1300000000);
+        EXPECT_EQ(Listing(), std::set<std::string>{"t"});
+    }
+}
+
+TEST_F(GUnZipThreadTest, StopDuringEncryptedBody) {
+    TEncryption engine("secret", 0, kBlock);
+    const std::string gze = MakeGz("s.gze", MakeData(16 * kBlock, 5, false), &engine);
+    TGUnZipThread w(gze, To("s"), &engine, kBlock);
+    int reports = 0;
+    w.SetOnProgress([&](TFileAction, int64_t, bool) {
+        if (++reports == 3) w.CancelThread();
+    });
+    w.Start();
+    EXPECT_EQ(w.WaitFor(), 0x3080u);
+    EXPECT_TRUE(Listing().empty());
+}
+
+}  // namespace
