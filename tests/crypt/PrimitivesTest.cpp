@@ -9,6 +9,7 @@
 #include "Reference.h"
 #include "crypt/CryptContext.h"
 #include "crypt/Pbkdf2.h"
+#include "crypt/Pbkdf2Lanes.h"
 #include "crypt/Sha1Block.h"
 #include "support/TestSupport.h"
 
@@ -59,18 +60,26 @@ TEST(DeriveKey, Rfc6070Vectors) {
     }
 }
 
-// Long passwords are hashed first, salts of any length (longer than a block too) go in whole.
+// Long passwords are hashed first, salts of any length (longer than a block too) go in whole;
+// the SHA-instruction path and the portable one agree.
 TEST(DeriveKey, AgreesWithOpenSslForAnyLengths) {
-    for (size_t pwLength : {0, 1, 63, 64, 65, 128, 300}) {
-        for (size_t saltLength : {0, 8, 16, 55, 60, 64, 100, 300}) {
-            const std::vector<uint8_t> pwBytes = qvtest::MakeData(pwLength, 7 + static_cast<uint32_t>(pwLength), false);
-            const std::string password(pwBytes.begin(), pwBytes.end());
-            const std::vector<uint8_t> salt = qvtest::MakeData(saltLength, 99 + static_cast<uint32_t>(saltLength), false);
-            std::vector<uint8_t> out(66);
-            DeriveKey(Bytes(password), password.size(), salt.data(), salt.size(), 1000, out.data(), out.size());
-            EXPECT_EQ(out, reftest::Pbkdf2(password, salt.data(), salt.size(), 66)) << pwLength << " " << saltLength;
+    for (bool sha : {true, false}) {
+        UseShaExtensions(sha);
+        for (size_t pwLength : {0, 1, 63, 64, 65, 128, 300}) {
+            for (size_t saltLength : {0, 8, 16, 55, 60, 64, 100, 300}) {
+                const std::vector<uint8_t> pwBytes = qvtest::MakeData(pwLength, 7 + static_cast<uint32_t>(pwLength), false);
+                const std::string password(pwBytes.begin(), pwBytes.end());
+                const std::vector<uint8_t> salt = qvtest::MakeData(saltLength, 99 + static_cast<uint32_t>(saltLength), false);
+                for (size_t outLength : {1, 20, 34, 50, 66, 101}) {
+                    std::vector<uint8_t> out(outLength);
+                    DeriveKey(Bytes(password), password.size(), salt.data(), salt.size(), 1000, out.data(), out.size());
+                    EXPECT_EQ(out, reftest::Pbkdf2(password, salt.data(), salt.size(), outLength))
+                        << sha << " " << pwLength << " " << saltLength << " " << outLength;
+                }
+            }
         }
     }
+    UseShaExtensions(true);
 }
 
 // The AES of the library the keystream runs on, against FIPS-197 appendix C.
