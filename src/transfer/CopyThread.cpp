@@ -4,29 +4,13 @@
 
 #include "core/FileAttr.h"
 #include "core/FileStream.h"
+#include "core/FileSystem.h"
 #include "core/FileTimes.h"
 #include "core/SafeName.h"
 #include "core/TargetDir.h"
 #include "transfer/Crc32.h"
 #include "transfer/Inflate.h"
 
-#if __has_include("core/FileSystem.h")
-#include "core/FileSystem.h"
-#else
-// Temporary stand-ins until the file-system helpers land.
-#include <sys/stat.h>
-namespace qv {
-static bool LongFileExists(const std::string& path, bool) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-static int LongFileGetAttr(const std::string& path, bool) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return -1;
-    return (S_ISDIR(st.st_mode) ? 0x10 : 0x20) | ((st.st_mode & S_IWUSR) ? 0 : 0x01);
-}
-}  // namespace qv
-#endif
 
 namespace qv {
 
