@@ -25,7 +25,7 @@ int ResolvePathAt(std::string_view path, TPathAt& out);
 // Opens `path` with open(2) flags through ResolvePathAt; returns the descriptor or -1 with errno set.
 int OpenLong(std::string_view path, int flags, mode_t mode = 0);
 
-// The process's file-creation mask, read without changing it.
+// The process's file-creation mask, read without changing it where the system allows.
 mode_t ProcessUmask();
 
 }  // namespace qv

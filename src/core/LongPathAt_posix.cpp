@@ -49,23 +49,22 @@ int OpenLong(std::string_view path, int flags, mode_t mode) {
 }
 
 mode_t ProcessUmask() {
-    static mode_t mask = [] {
-        // Linux reports the mask in /proc; elsewhere fall back to the usual default.
-        mode_t value = 022;
-        if (FILE* f = std::fopen("/proc/self/status", "re")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, f)) {
-                unsigned m;
-                if (std::sscanf(line, "Umask: %o", &m) == 1) {
-                    value = static_cast<mode_t>(m & 0777);
-                    break;
-                }
+    // Linux reports the mask in /proc; without it, set and restore it (briefly visible to other
+    // threads, hence only as the fallback).
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned m;
+            if (std::sscanf(line, "Umask: %o", &m) == 1) {
+                std::fclose(f);
+                return static_cast<mode_t>(m & 0777);
             }
-            std::fclose(f);
         }
-        return value;
-    }();
-    return mask;
+        std::fclose(f);
+    }
+    mode_t m = umask(022);
+    umask(m);
+    return m;
 }
 
 }  // namespace qv

@@ -57,6 +57,7 @@ private:
     std::string FTempName;
     std::string FFinalName;
     std::unique_ptr<TFileStream> FStream;
+    uint32_t FUmask = 022;
     int FAttr = 0;
     bool FAclCopied = false;
     bool FCommitted = false;
@@ -66,6 +67,7 @@ private:
 class TTargetDir {
 public:
     // Opens the folder `path` (links followed for it); nullptr with errno in `err` on failure.
+    // The umask in force now gives the permission bits of the files committed below it.
     static std::unique_ptr<TTargetDir> Open(const std::string& path, int& err);
     // A folder below this one, reached without links.
     std::unique_ptr<TTargetDir> OpenSub(std::string_view rel, int& err) const;
@@ -95,11 +97,13 @@ public:
     // The same with the folder and the name taken from one relative path ("sub/a.txt").
     std::unique_ptr<TPendingFile> CreatePending(std::string_view relPath, int& err) const;
 
-    TTargetDir(TUniqueFd root, std::string path) : FRoot(std::move(root)), FPath(std::move(path)) {}
+    TTargetDir(TUniqueFd root, std::string path, uint32_t umask)
+        : FRoot(std::move(root)), FPath(std::move(path)), FUmask(umask) {}
 
 private:
     TUniqueFd FRoot;
     std::string FPath;
+    uint32_t FUmask;  // the file-creation mask when the folder was opened
 
     // Opens the folder `rel` (native, checked) below the root; the root itself for "".
     int OpenDir(std::string_view rel, TUniqueFd& out) const;

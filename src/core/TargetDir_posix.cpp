@@ -25,6 +25,7 @@ struct TPendingFile::TParts {
     std::string TempName;
     std::string FinalName;
     std::unique_ptr<TFileStream> Stream;
+    uint32_t Umask = 022;
 };
 
 namespace {
@@ -117,7 +118,7 @@ std::unique_ptr<TTargetDir> TTargetDir::Open(const std::string& path, int& err) 
         return nullptr;
     }
     err = 0;
-    return std::make_unique<TTargetDir>(TUniqueFd(fd), path);
+    return std::make_unique<TTargetDir>(TUniqueFd(fd), path, ProcessUmask());
 }
 
 int TTargetDir::OpenDir(std::string_view rel, TUniqueFd& out) const {
@@ -138,7 +139,7 @@ std::unique_ptr<TTargetDir> TTargetDir::OpenSub(std::string_view rel, int& err) 
     if (err != 0) return nullptr;
     std::string native;
     NativeRel(rel, native);
-    return std::make_unique<TTargetDir>(std::move(fd), native.empty() ? FPath : FPath + "/" + native);
+    return std::make_unique<TTargetDir>(std::move(fd), native.empty() ? FPath : FPath + "/" + native, FUmask);
 }
 
 int TTargetDir::Locate(std::string_view rel, TUniqueFd& owned, int& dirFd, std::string& name) const {
@@ -219,7 +220,7 @@ int TTargetDir::SetAttr(std::string_view rel, int attr) const {
     struct stat st;
     if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (S_ISLNK(st.st_mode)) return 0;  // links have no permission bits of their own
-    uint32_t mode = ModeForAttr(st.st_mode, attr, ProcessUmask());
+    uint32_t mode = ModeForAttr(st.st_mode, attr, FUmask);
     if (mode == (st.st_mode & 07777)) return 0;
     if (fchmodat(dir, name.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0) return 0;
     if (errno != EOPNOTSUPP && errno != ENOSYS && errno != ENOENT) return errno;
@@ -309,6 +310,7 @@ std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relDir,
     // The mode asked for may have been narrowed by the umask; the file stays private anyway.
     parts.Stream = TFileStream::FromFd(fd, err);
     parts.FinalName.assign(finalName);
+    parts.Umask = FUmask;
     return std::make_unique<TPendingFile>(std::move(parts));
 }
 
@@ -328,7 +330,8 @@ TPendingFile::TPendingFile(TParts&& parts)
     : FDir(std::move(parts.Dir)),
       FTempName(std::move(parts.TempName)),
       FFinalName(std::move(parts.FinalName)),
-      FStream(std::move(parts.Stream)) {}
+      FStream(std::move(parts.Stream)),
+      FUmask(parts.Umask) {}
 
 TPendingFile::~TPendingFile() {
     if (!FCommitted) Discard();
@@ -367,7 +370,7 @@ int TPendingFile::Commit() {
     struct stat st;
     if (fstat(fd, &st) != 0) err = errno;
     if (err == 0) {
-        uint32_t mode = FAclCopied ? (st.st_mode & 07777) : (0666u & ~ProcessUmask());
+        uint32_t mode = FAclCopied ? (st.st_mode & 07777) : (0666u & ~FUmask);
         if (FAttr & faReadOnly) mode &= ~0222u;
         if (mode != (st.st_mode & 07777) && fchmod(fd, mode) != 0) err = errno;
     }

@@ -1,0 +1,35 @@
+#pragma once
+// Path text helpers: pure string functions on UTF-8 paths.
+//
+// They take the delimiter of the platform by default ("/" here). Passing '\\' gives the rules of
+// Windows paths, where in addition a ":" (drive or stream) makes a name absolute; backups and
+// archives made on Windows are read with those rules.
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+inline constexpr char PathDelim = '/';
+
+// The Windows extended-length form ("\\?\C:\x", "\\?\UNC\srv\share\x"); only adds the prefix.
+// The POSIX file helpers never need it; it is kept for names written in Windows form.
+std::string MakeLongPath(std::string_view path);
+
+// Empty for an empty path, else the path with one trailing delimiter (added only if missing).
+std::string AddPathDelim(std::string_view path, char delim = PathDelim);
+// The text after the last "." behind the last delimiter, without the dot; empty if none.
+std::string GetExt(std::string_view name, char delim = PathDelim);
+// The name without its last extension (dot included); unchanged if there is none.
+std::string RemoveExt(std::string_view name, char delim = PathDelim);
+// RemoveExt(name), then "." + ext when ext (after dropping one leading ".") is not empty.
+std::string ChangeExt(std::string_view name, std::string_view ext, char delim = PathDelim);
+// dir + name, with the default extension added to a name without any "."; the name alone when
+// it is absolute or dir is empty.
+std::string MakeFileName(std::string_view dir, std::string_view name, std::string_view defaultExt,
+                         char delim = PathDelim);
+// Begins with the delimiter; with the Windows delimiter also any path that holds a ":".
+bool IsAbsolutePath(std::string_view path, char delim = PathDelim);
+std::string ReplaceChar(std::string_view text, char from, char to);
+std::string SlashToBackslash(std::string_view text);
+
+}  // namespace qv
