@@ -1,0 +1,112 @@
+#pragma once
+// A scripted frontend for the restore job: fixed selections and options, queued answers to
+// questions and password prompts, and hooks that press Stop or Pause at chosen moments.
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "restore/Frontend.h"
+
+namespace qvtest {
+
+struct TPromptAnswer {
+    qv::TPasswordResult Result;
+    std::string Password;
+};
+
+class TFakeFrontend : public qv::TRestoreFrontend {
+public:
+    // Selections and options (read by the job).
+    qv::TRestoreMode Mode = qv::TRestoreMode::rmFiles;
+    std::string Target;
+    qv::TOverwriteMode Overwrite = qv::TOverwriteMode::omAlways;
+    bool Protected = false;
+    bool Unpack = true;
+    qv::TCalendarDay Day;
+    std::string Sets;
+    std::string Drives;
+    std::string Folder;
+    std::vector<std::string> Files;
+    int32_t Delta = 2;
+    bool Dst = false;
+
+    // Script.
+    std::deque<bool> Answers;              // Confirm answers; Yes when empty
+    std::deque<TPromptAnswer> Passwords;   // prompt answers; Cancel when empty
+    std::function<void()> OnPump;          // called from Pump
+    std::function<void(int)> OnProgress;   // called from ShowProgress
+    std::function<void(const std::string&)> OnFile;  // called from ShowFile
+
+    // Record.
+    std::vector<std::string> Questions;
+    std::vector<std::string> Prompts;
+    std::vector<std::string> Infos;
+    std::vector<std::pair<std::string, qv::TBoxPlace>> Errors;
+    std::vector<std::string> Shown;        // ShowFile texts
+    std::vector<int> ProgressValues;
+    std::vector<bool> StatusChanges;
+    std::vector<bool> BusyChanges;
+    int Pumps = 0;
+    bool SummaryShown = false;
+    std::string SummaryTitle, SummaryInfo;
+    qv::TSummaryIcon SummaryIcon = qv::TSummaryIcon::siInfo;
+    std::vector<std::string> SummaryDetails;
+
+    qv::TRestoreMode RestoreMode() override { return Mode; }
+    std::string TargetText() override { return Target; }
+    qv::TOverwriteMode OverwriteMode() override { return Overwrite; }
+    bool OverwriteProtected() override { return Protected; }
+    bool UnpackGzip() override { return Unpack; }
+    qv::TCalendarDay ReferenceDate() override { return Day; }
+    std::string SetMask() override { return Sets; }
+    std::string DriveMask() override { return Drives; }
+    std::string SelectedFolder() override { return Folder; }
+    std::vector<std::string> SelectedFiles() override { return Files; }
+    int32_t DeltaTime() override { return Delta; }
+    bool DstIgnore() override { return Dst; }
+
+    void ShowFile(const std::string& path) override {
+        Shown.push_back(path);
+        if (OnFile) OnFile(path);
+    }
+    void ShowProgress(int position) override {
+        ProgressValues.push_back(position);
+        if (OnProgress) OnProgress(position);
+    }
+    void ShowBusy(bool busy) override { BusyChanges.push_back(busy); }
+    void ShowStatus(bool shown) override { StatusChanges.push_back(shown); }
+    bool Confirm(const std::string& message) override {
+        Questions.push_back(message);
+        if (Answers.empty()) return true;
+        const bool a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    void Info(const std::string& message) override { Infos.push_back(message); }
+    void Error(const std::string& message, qv::TBoxPlace place) override { Errors.emplace_back(message, place); }
+    qv::TPasswordResult AskPassword(const std::string&, const std::string& prompt,
+                                    qv::TSecretBytes& password) override {
+        Prompts.push_back(prompt);
+        if (Passwords.empty()) return qv::TPasswordResult::prCancel;
+        TPromptAnswer a = Passwords.front();
+        Passwords.pop_front();
+        if (a.Result == qv::TPasswordResult::prOK) password.Assign(a.Password);
+        return a.Result;
+    }
+    void ShowSummary(const std::string& title, const std::string& info, qv::TSummaryIcon icon,
+                     const std::vector<std::string>& details) override {
+        SummaryShown = true;
+        SummaryTitle = title;
+        SummaryInfo = info;
+        SummaryIcon = icon;
+        SummaryDetails = details;
+    }
+    void Pump() override {
+        ++Pumps;
+        if (OnPump) OnPump();
+    }
+};
+
+}  // namespace qvtest

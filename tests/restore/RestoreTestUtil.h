@@ -1,0 +1,71 @@
+#pragma once
+// Backups made at test time for the restore runs.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "FakeFrontend.h"
+#include "WorkerBackupWriter.h"
+#include "crypt/AesLib.h"
+#include "restore/RestoreJob.h"
+#include "support/TestSupport.h"
+
+namespace qvtest {
+
+inline void SetMTime(const std::string& path, int64_t seconds) {
+    struct timespec ts[2];
+    ts[0].tv_sec = ts[1].tv_sec = static_cast<time_t>(seconds);
+    ts[0].tv_nsec = ts[1].tv_nsec = 0;
+    utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
+}
+
+inline void MakeDir(const std::string& path) { Run("mkdir -p " + Quote(path)); }
+
+// ".enc" of `plain` with the password bytes as given.
+inline void MakeEnc(const std::string& plain, const std::string& dest, const std::string& password) {
+    qv::TEncryption engine(password, 0, 0x10000);
+    if (!WriteEncBackup(plain, dest, engine)) throw std::runtime_error("cannot write " + dest);
+}
+
+// ".gze" of `plain`.
+inline void MakeGze(const std::string& plain, const std::string& dest, const std::string& password) {
+    qv::TEncryption engine(password, 0, 0x10000);
+    TGzWriteOptions o;
+    o.Engine = &engine;
+    if (!WriteGzBackup(plain, dest, o)) throw std::runtime_error("cannot write " + dest);
+}
+
+// ".gz" made by the gzip tool.
+inline void MakeGz(const std::string& plain, const std::string& dest) {
+    if (Run("gzip -c " + Quote(plain) + " > " + Quote(dest)) != 0) throw std::runtime_error("gzip failed");
+}
+
+inline std::vector<uint8_t> Data(size_t n, uint32_t seed) { return MakeData(n, seed); }
+
+// A restore job over a fake frontend, in one temporary folder with "src" and "dst".
+struct TJobFixture {
+    TempDir Tmp;
+    std::string Src = Tmp / "src";
+    std::string Dst = Tmp / "dst";
+    TFakeFrontend Fe;
+    qv::TRestoreJob Job{Fe};
+
+    TJobFixture() {
+        MakeDir(Src);
+        MakeDir(Dst);
+        Fe.Target = Dst;
+    }
+    std::string S(const std::string& rel) const { return Src + "/" + rel; }
+    std::string D(const std::string& rel) const { return Dst + "/" + rel; }
+    void Put(const std::string& rel, const std::vector<uint8_t>& data) {
+        const size_t p = rel.find_last_of('/');
+        if (p != std::string::npos) MakeDir(S(rel.substr(0, p)));
+        WriteAll(S(rel), data);
+    }
+};
+
+}  // namespace qvtest
