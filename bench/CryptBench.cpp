@@ -170,11 +170,16 @@ int main(int argc, char** argv) {
     TMemoryStream dest;
     dest.Data().resize(size);
     bool ok = true;
-    const double tE = Best([&] {
+    auto decrypt = [&] {
         TSpanStream src(rec.data(), rec.size());
         dest.Seek(0);
         ok = engine.DecryptStream(src, &dest, static_cast<int64_t>(rec.size()), false) && ok;
-    });
+    };
+    engine.SetOverlap(false);
+    const double tS = Best(decrypt);
+    ok = ok && dest.Data() == plain;
+    engine.SetOverlap(true);
+    const double tE = Best(decrypt);
     ok = ok && dest.Data() == plain;
     const double tV = Best([&] {
         TSpanStream src(rec.data(), rec.size());
@@ -186,7 +191,9 @@ int main(int argc, char** argv) {
     std::printf("HMAC-SHA1 alone (H)                 %8.0f MB/s\n", H);
     std::printf("counter keystream alone (C)         %8.0f MB/s\n", C);
     std::printf("serial bound 1/(1/H+1/C)            %8.0f MB/s\n", bound);
-    std::printf("engine DecryptStream, mem to mem    %8.0f MB/s  = %5.1f %% of the serial bound, %5.1f %% of H%s\n",
+    std::printf("engine DecryptStream, one thread    %8.0f MB/s  = %5.1f %% of the serial bound, %5.1f %% of H\n",
+                mb / tS, 100.0 * (mb / tS) / bound, 100.0 * (mb / tS) / H);
+    std::printf("engine DecryptStream, overlapped    %8.0f MB/s  = %5.1f %% of the serial bound, %5.1f %% of H%s\n",
                 mb / tE, 100.0 * (mb / tE) / bound, 100.0 * (mb / tE) / H, ok ? "" : "  (WRONG RESULT)");
     std::printf("engine DecryptStream, verify only   %8.0f MB/s\n\n", mb / tV);
 

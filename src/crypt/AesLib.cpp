@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <thread>
 
 namespace qv {
 namespace {
@@ -49,7 +50,8 @@ TCrypt::~TCrypt() {
     OPENSSL_cleanse(CBuffer.get(), CBufSize);
 }
 
-TEncryption::TEncryption(std::string_view password, int mode, uint32_t bufSize) : TCrypt(password, mode, bufSize) {
+TEncryption::TEncryption(std::string_view password, int mode, uint32_t bufSize)
+    : TCrypt(password, mode, bufSize), FOverlap(std::thread::hardware_concurrency() > 1) {
     PrngInit(GatherEntropy, FPrngCtx);
 }
 
@@ -59,9 +61,15 @@ void TEncryption::DoProgress(TFileAction action, bool speedLimit, int64_t count)
     if (FOnProgress) FOnProgress(action, count, speedLimit);
 }
 
-void TEncryption::EncryptBlock(uint8_t* buffer, uint32_t length) { EncryptData(buffer, length, FCryptCtx); }
+void TEncryption::EncryptBlock(uint8_t* buffer, uint32_t length) {
+    if (FOverlap && length >= TMacPipeline::kMinLength && FPipeline.Encrypt(buffer, length, FCryptCtx)) return;
+    EncryptData(buffer, length, FCryptCtx);
+}
 
-void TEncryption::DecryptBlock(uint8_t* buffer, uint32_t length) { DecryptData(buffer, length, FCryptCtx); }
+void TEncryption::DecryptBlock(uint8_t* buffer, uint32_t length) {
+    if (FOverlap && length >= TMacPipeline::kMinLength && FPipeline.Decrypt(buffer, length, FCryptCtx)) return;
+    DecryptData(buffer, length, FCryptCtx);
+}
 
 bool TEncryption::WriteHeader(TStream& dest) {
     try {

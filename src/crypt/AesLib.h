@@ -11,6 +11,7 @@
 #include "core/Progress.h"
 #include "core/Stream.h"
 #include "crypt/CryptContext.h"
+#include "crypt/MacPipeline.h"
 #include "crypt/Prng.h"
 
 namespace qv {
@@ -55,6 +56,11 @@ public:
     void SetOnProgress(TProgressEvent handler) { FOnProgress = std::move(handler); }
     const TProgressEvent& OnProgress() const { return FOnProgress; }
 
+    // Large blocks run the authentication code on a second thread beside the keystream (on by
+    // default where the machine has more than one processor). The results are the same either way.
+    void SetOverlap(bool on) { FOverlap = on; }
+    bool Overlap() const { return FOverlap; }
+
     // Writing: WriteHeader, any number of EncryptBlock, WriteTrailer (EncryptStream does all three).
     void EncryptBlock(uint8_t* buffer, uint32_t length);
     bool WriteHeader(TStream& dest);
@@ -73,6 +79,8 @@ private:
 
     TPrngContext FPrngCtx;
     TProgressEvent FOnProgress;
+    bool FOverlap;
+    TMacPipeline FPipeline;  // declared last: its thread ends before anything it uses goes
 };
 
 }  // namespace qv

@@ -222,6 +222,30 @@ TEST(Engine, BufferSizeDoesNotChangeTheResult) {
     }
 }
 
+// Large blocks hash on a second thread; the records are the same as those of one thread.
+TEST(Engine, OverlappedAndSingleThreadedRecordsAgree) {
+    const std::string pw = "overlap";
+    const std::vector<uint8_t> plain = qvtest::MakeData(3 * 1024 * 1024 + 77, 21, false);
+    for (uint32_t size : {256u * 1024, 1024u * 1024 + 5}) {
+        TEncryption on(pw, 3, size), off(pw, 3, size);
+        on.SetOverlap(true);
+        off.SetOverlap(false);
+        EXPECT_TRUE(on.Overlap());
+        bool ok = false;
+        const std::vector<uint8_t> fromOn = EncryptAll(on, plain);
+        EXPECT_EQ(reftest::DecryptRecord(fromOn, pw, 3), plain);
+        EXPECT_EQ(DecryptAll(off, fromOn, ok), plain);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(DecryptAll(on, EncryptAll(off, plain), ok), plain);
+        EXPECT_TRUE(ok);
+        // Damage is still found with the code computed on the other thread.
+        std::vector<uint8_t> bad = fromOn;
+        bad[bad.size() / 2] ^= 4;
+        EXPECT_EQ(DecryptAll(on, bad, ok).size(), plain.size());
+        EXPECT_FALSE(ok);
+    }
+}
+
 TEST(Engine, TwoRecordsOfOneEngineDiffer) {
     TEncryption engine("same", 1, 4096);
     const std::vector<uint8_t> plain = qvtest::MakeData(100, 6);
