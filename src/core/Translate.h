@@ -1,0 +1,53 @@
+#pragma once
+// Run-time translation of the program's English texts through GNU gettext message catalogs.
+// Catalogs live in "locale/<lang>/LC_MESSAGES/<domain>.mo" beside the running executable.
+#include <fmt/core.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// The text domains of the program. The default domain holds the window and run texts.
+inline constexpr const char* kDomainDefault = "qvrestore";
+inline constexpr const char* kDomainUnits = "units";
+inline constexpr const char* kDomainDialogs = "dialogs";
+
+// Makes a domain known to the translation. A domain registered after InitTranslations is bound at once.
+// "units", "dialogs" and the default domain are always registered.
+void RegisterTextDomain(const std::string& domain);
+std::vector<std::string> RegisteredTextDomains();
+
+// The folder searched for catalogs: "<folder of the running executable>/locale".
+std::string LocaleDir();
+
+// Switches the translation to `langCode` ("de", "fr", ...; empty leaves the choice to the environment).
+// Works without any installed locale: a "C"/"POSIX" messages locale is replaced by "C.UTF-8",
+// because gettext ignores LANGUAGE under "C". Call at start, before other threads run.
+// Returns false when no usable messages locale could be set (texts then stay English).
+bool InitTranslations(std::string_view langCode);
+
+// The translation of `msgid` in `domain`, UTF-8; the English text itself when there is none.
+std::string Translate(const char* domain, const char* msgid);
+inline std::string Translate(const char* domain, const std::string& msgid) {
+    return Translate(domain, msgid.c_str());
+}
+// Lookup in the default domain.
+inline std::string Translate(const char* msgid) { return Translate(kDomainDefault, msgid); }
+
+// Turns a C-style format ("%s", "%u", "%d", "%1$s", "%%", ...) into an fmt format of plain "{N}" fields.
+// Flags, width, precision and length modifiers are dropped: values are written as fmt writes them
+// (pass hexadecimal or padded numbers already as text). A conversion whose argument does not exist
+// (a faulty translation) becomes empty text and every brace is escaped, so the result is always safe
+// to hand to fmt with `argCount` arguments.
+std::string CFormatToFmt(std::string_view cFormat, size_t argCount);
+
+// Fills a (translated) C-style format with the given values. Never treats the format as a printf format.
+template <typename... Args>
+std::string FormatText(std::string_view cFormat, const Args&... args) {
+    const std::string f = CFormatToFmt(cFormat, sizeof...(Args));
+    return fmt::vformat(f, fmt::make_format_args(args...));
+}
+
+}  // namespace qv
