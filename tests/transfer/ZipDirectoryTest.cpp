@@ -1,0 +1,251 @@
+// The zip directory and local-header reader against archives made at test time by 7z, Info-ZIP zip,
+// bsdtar and Python's zipfile.
+#include <gtest/gtest.h>
+
+#include "FormatTestData.h"
+#include "core/FileStream.h"
+#include "transfer/Crc32.h"
+#include "transfer/Inflate.h"
+#include "transfer/ZipError.h"
+#include "transfer/ZipFormat.h"
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+struct TArchive {
+    std::vector<TZipEntry> Entries;
+    int64_t DirectoryOffset = -1;
+    std::unique_ptr<TFileStream> File;
+
+    const TZipEntry& Get(const std::string& name) const {
+        for (const TZipEntry& e : Entries)
+            if (e.Name == name) return e;
+        throw std::runtime_error("no member " + name);
+    }
+};
+
+TArchive Open(const std::string& path) {
+    TArchive a;
+    int err = 0;
+    a.File = TFileStream::OpenRead(path, err);
+    if (!a.File) throw std::runtime_error("cannot open " + path);
+    ReadZipDirectory(*a.File, path, a.Entries, a.DirectoryOffset);
+    return a;
+}
+
+// Extracts an unencrypted member through its checked local header; returns its bytes.
+Bytes Extract(TArchive& a, const TPkHeader& h) {
+    TZipFileInfo info;
+    EXPECT_TRUE(ReadMemberHeader(*a.File, h, info)) << h.FName;
+    EXPECT_EQ(a.File->Position(), info.DataOffset);
+    Bytes out(static_cast<size_t>(info.USize));
+    if (info.RealMethod == ZipMethodDeflate) {
+        TInflateReader reader(*a.File, info.CSize);
+        Bytes probe(out.size() + 1);
+        EXPECT_EQ(reader.Read(probe.data(), probe.size()), out.size());
+        std::copy(probe.begin(), probe.begin() + static_cast<std::ptrdiff_t>(out.size()), out.begin());
+    } else {
+        size_t got = 0;
+        while (got < out.size()) {
+            size_t n = a.File->Read(out.data() + got, out.size() - got);
+            if (n == 0) break;
+            got += n;
+        }
+        EXPECT_EQ(got, out.size());
+    }
+    if (ShouldCheckCrc(h)) {
+        EXPECT_EQ(Crc32Update(0, out.data(), out.size()), info.Crc) << h.FName;
+    }
+    return out;
+}
+
+class ZipDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FSmall = MakeData(3000, 11);
+        FRandom = MakeData(70000, 12, false);
+        ASSERT_EQ(qvtest::Run("mkdir -p " + Quote(FDir / "d/sub")), 0);
+        WriteAll(FDir / "d/a.txt", FSmall);
+        WriteAll(FDir / "d/empty.txt", {});
+        WriteAll(FDir / "d/sub/r.bin", FRandom);
+    }
+    bool Python(const std::string& script) {
+        WriteText(FDir / "make.py", "import zipfile, struct\n" + script);
+        return RunIn(FDir.Path(), "python3 make.py");
+    }
+    // The three files and two folders of the tree, checked and (where not encrypted) extracted.
+    void CheckTree(TArchive& a) {
+        ASSERT_EQ(a.Entries.size(), 5u);
+        for (const TZipEntry& e : a.Entries) EXPECT_EQ(e.Header.ErrCode, 0u) << e.Name;
+        EXPECT_TRUE(a.Get("d/").Header.IsDir);
+        EXPECT_TRUE(a.Get("d/sub/").Header.IsDir);
+        const TPkHeader& empty = a.Get("d/empty.txt").Header;
+        EXPECT_FALSE(empty.IsDir);
+        EXPECT_EQ(empty.USize, 0);
+        EXPECT_EQ(a.Get("d/a.txt").Header.USize, 3000);
+        EXPECT_EQ(a.Get("d/sub/r.bin").Header.USize, 70000);
+        EXPECT_GT(a.DirectoryOffset, 0);
+        if (a.Get("d/a.txt").Header.Encrypted()) return;
+        EXPECT_TRUE(Extract(a, a.Get("d/a.txt").Header) == FSmall);
+        EXPECT_TRUE(Extract(a, a.Get("d/sub/r.bin").Header) == FRandom);
+        EXPECT_TRUE(Extract(a, empty).empty());
+    }
+
+    TempDir FDir;
+    Bytes FSmall, FRandom;
+};
+
+TEST_F(ZipDirectory, InfoZipPlainAndForcedZip64) {
+    if (!HaveTool("zip")) GTEST_SKIP() << "zip missing";
+    ASSERT_TRUE(RunIn(FDir.Path(), "zip -q -r plain.zip d && zip -q -r -fz z64.zip d"));
+    TArchive plain = Open(FDir / "plain.zip");
+    CheckTree(plain);
+    EXPECT_EQ(plain.Get("d/").Header.VersionNeeded, 10);  // Info-ZIP writes 1.0 for what it stores
+    TArchive z64 = Open(FDir / "z64.zip");
+    CheckTree(z64);
+    EXPECT_EQ(z64.Get("d/a.txt").Header.VersionNeeded, 45);
+    EXPECT_EQ(z64.Get("d/a.txt").Header.Method, ZipMethodDeflate);
+    EXPECT_FALSE(z64.Get("d/a.txt").Header.Zip64);  // zip64 fields, but small values
+}
+
+TEST_F(ZipDirectory, SevenZipAesMembers) {
+    if (!HaveTool("7z")) GTEST_SKIP() << "7z missing";
+    struct TCase {
+        const char* Mode;
+        uint8_t Strength;
+        const char* Level;
+    };
+    for (const TCase& c : {TCase{"AES128", 1, "-mx=5"}, TCase{"AES192", 2, "-mx=0"}, TCase{"AES256", 3, "-mx=9"},
+                           TCase{"AES256", 3, "-mx=0"}}) {
+        SCOPED_TRACE(std::string(c.Mode) + c.Level);
+        std::string name = std::string(c.Mode) + c.Level + ".zip";
+        ASSERT_TRUE(RunIn(FDir.Path(), std::string("7z a -tzip ") + c.Level + " -mem=" + c.Mode + " -pSecret1 " +
+                                           Quote(name) + " d >/dev/null"));
+        TArchive a = Open(FDir / name);
+        CheckTree(a);
+        for (const char* member : {"d/a.txt", "d/sub/r.bin", "d/empty.txt"}) {
+            const TPkHeader& h = a.Get(member).Header;
+            EXPECT_TRUE(h.Encrypted()) << member;
+            EXPECT_EQ(h.CompMethode, ZipMethodAes);
+            EXPECT_EQ(h.AesStrength, c.Strength);
+            EXPECT_EQ(h.AesVersion, 2);
+            EXPECT_FALSE(ShouldCheckCrc(h));
+            TZipFileInfo info;
+            ASSERT_TRUE(ReadMemberHeader(*a.File, h, info)) << member;
+            EXPECT_EQ(info.RealMethod, h.Method);
+            EXPECT_EQ(info.AesStrength, c.Strength);
+            EXPECT_EQ(info.CSize, h.CSize);
+            EXPECT_EQ(a.File->Position(), info.DataOffset);
+        }
+        // Random data is stored even when compression was asked for.
+        EXPECT_EQ(a.Get("d/sub/r.bin").Header.Method, ZipMethodStored);
+        EXPECT_EQ(a.Get("d/a.txt").Header.Method, std::string(c.Level) == "-mx=0" ? ZipMethodStored : ZipMethodDeflate);
+    }
+}
+
+TEST_F(ZipDirectory, BsdtarAesWithDataDescriptors) {
+    if (!HaveTool("bsdtar")) GTEST_SKIP() << "bsdtar missing";
+    ASSERT_TRUE(RunIn(FDir.Path(), "bsdtar --format zip --options zip:encryption=aes256 --passphrase Secret1 -cf aes.zip d"
+                                   " && bsdtar --format zip -cf plain.zip d"));
+    TArchive plain = Open(FDir / "plain.zip");
+    CheckTree(plain);  // sizes come from the directory: the local headers hold 0
+    TArchive a = Open(FDir / "aes.zip");
+    CheckTree(a);
+    const TPkHeader& h = a.Get("d/a.txt").Header;
+    EXPECT_TRUE(h.GpFlag & ZipFlagDataDescriptor);
+    EXPECT_EQ(h.AesVersion, 1);
+    EXPECT_EQ(h.AesStrength, 3);
+    EXPECT_EQ(h.CRC, Crc32Update(0, FSmall.data(), FSmall.size()));
+    EXPECT_TRUE(ShouldCheckCrc(h));  // AE-1 keeps the CRC: it is checked
+    TZipFileInfo info;
+    ASSERT_TRUE(ReadMemberHeader(*a.File, h, info));
+    EXPECT_EQ(info.CSize, h.CSize);
+    EXPECT_EQ(info.Crc, h.CRC);
+    // The local header alone has no sizes.
+    a.File->Seek(h.Offset);
+    TZipFileInfo local;
+    ASSERT_TRUE(ReadLocalHeader(*a.File, local));
+    EXPECT_EQ(local.CSize, 0);
+    EXPECT_EQ(local.Filename, "d/a.txt");
+}
+
+TEST_F(ZipDirectory, PythonNamesZip64AndComments) {
+    ASSERT_TRUE(Python(R"(
+z = zipfile.ZipFile('py.zip', 'w', zipfile.ZIP_DEFLATED)
+with z.open('big/forced.bin', 'w', force_zip64=True) as f:
+    f.write(open('d/sub/r.bin', 'rb').read())
+z.writestr('GrQn.txt', b'oem name')
+z.writestr('Stra\u00dfe/na\u00efve.txt', b'utf-8 name')
+info = zipfile.ZipInfo('commented.txt')
+info.comment = b'a comment on the member'
+z.writestr(info, b'x' * 100)
+z.writestr('win\\style\\name.txt', b'backslashes')
+z.comment = b'an archive comment PK\x05\x06 with a false end signature'
+z.close()
+data = open('py.zip', 'rb').read().replace(b'GrQn.txt', b'Gr\x81n.txt')
+open('py.zip', 'wb').write(data)
+)"));
+    TArchive a = Open(FDir / "py.zip");
+    ASSERT_EQ(a.Entries.size(), 5u);
+    for (const TZipEntry& e : a.Entries) EXPECT_EQ(e.Header.ErrCode, 0u) << e.Name;
+    EXPECT_EQ(a.Entries[1].Name, "Gr\xC3\xBCn.txt");  // cp437 0x81 without the UTF-8 flag: u-umlaut
+    EXPECT_EQ(a.Entries[1].Header.FName, "Gr\x81n.txt");
+    EXPECT_EQ(a.Entries[2].Name, "Stra\xC3\x9F" "e/na\xC3\xAFve.txt");
+    EXPECT_TRUE(a.Entries[2].Header.GpFlag & ZipFlagUtf8);
+    EXPECT_EQ(a.Entries[4].Name, "win/style/name.txt");
+    EXPECT_TRUE(Extract(a, a.Get("big/forced.bin").Header) == FRandom);
+    EXPECT_EQ(Extract(a, a.Get("commented.txt").Header), Bytes(100, 'x'));
+    Bytes oem = Extract(a, a.Entries[1].Header);
+    EXPECT_EQ(std::string(oem.begin(), oem.end()), "oem name");
+    // The forced zip64 local header carries its sizes in a zip64 block.
+    a.File->Seek(a.Get("big/forced.bin").Header.Offset);
+    TZipFileInfo local;
+    ASSERT_TRUE(ReadLocalHeader(*a.File, local));
+    EXPECT_EQ(local.USize, 70000);
+}
+
+TEST_F(ZipDirectory, EmptyArchiveHoldsOnlyTheEndRecord) {
+    ASSERT_TRUE(Python("zipfile.ZipFile('empty.zip', 'w').close()\n"
+                       "z = zipfile.ZipFile('empty-comment.zip', 'w'); z.comment = b'nothing here'; z.close()\n"));
+    for (const char* name : {"empty.zip", "empty-comment.zip"}) {
+        TArchive a = Open(FDir / name);
+        EXPECT_TRUE(a.Entries.empty());
+        EXPECT_EQ(a.DirectoryOffset, 0);
+    }
+}
+
+TEST_F(ZipDirectory, StoredEmptyFileIsNotAFolder) {
+    ASSERT_TRUE(Python(R"(
+z = zipfile.ZipFile('e.zip', 'w')
+z.writestr('empty', b'')
+z.writestr('folder/', b'')
+z.writestr('winfolder\\', b'')
+z.close()
+)"));
+    TArchive a = Open(FDir / "e.zip");
+    ASSERT_EQ(a.Entries.size(), 3u);
+    EXPECT_FALSE(a.Entries[0].Header.IsDir);
+    EXPECT_TRUE(a.Entries[1].Header.IsDir);
+    EXPECT_TRUE(a.Entries[2].Header.IsDir);
+    EXPECT_EQ(a.Entries[2].Name, "winfolder/");
+}
+
+TEST_F(ZipDirectory, NotAZipArchive) {
+    WriteText(FDir / "text.zip", std::string(1000, 'a'));
+    WriteAll(FDir / "tiny.zip", Bytes{'P', 'K', 5, 6});
+    WriteAll(FDir / "nothing.zip", {});
+    for (const char* name : {"text.zip", "tiny.zip", "nothing.zip"}) {
+        SCOPED_TRACE(name);
+        try {
+            Open(FDir / name);
+            ADD_FAILURE() << "no error";
+        } catch (const EZipError& e) {
+            EXPECT_EQ(e.ZipError(), 0x4120u);
+            EXPECT_EQ(std::string(e.what()), "Error reading from \"" + (FDir / name) + "\"");
+        }
+    }
+}
+
+}  // namespace
