@@ -88,7 +88,7 @@ bool TEncryption::WriteHeader(TStream& dest) {
 bool TEncryption::WriteTrailer(TStream& dest) {
     try {
         uint8_t mac[32] = {};
-        FinishMac(mac, FCryptCtx);
+        if (FinishMac(mac, FCryptCtx) != kMacLength) return false;
         return WriteAll(dest, mac, kMacLength);
     } catch (const std::exception&) {
         return false;
@@ -132,9 +132,10 @@ bool TEncryption::ReadTrailer(TStream& source) {
     try {
         uint8_t mac[32] = {};
         uint8_t stored[32] = {};
-        FinishMac(mac, FCryptCtx);
+        // No record set up (or its code already taken): nothing can match.
+        const bool live = FinishMac(mac, FCryptCtx) == kMacLength;
         ReadUpTo(source, stored, kMacLength);
-        return CRYPTO_memcmp(mac, stored, sizeof mac) == 0;
+        return live && CRYPTO_memcmp(mac, stored, sizeof mac) == 0;
     } catch (const std::exception&) {
         return false;
     }

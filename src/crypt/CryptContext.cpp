@@ -113,6 +113,7 @@ int InitCryptContext(int mode, const TPasswordPads& pads, uint32_t passwordLengt
                                OSSL_PARAM_construct_end()};
         ok = EVP_MAC_init(ctx.FMac, material + keyLength, static_cast<size_t>(keyLength), params) == 1;
     }
+    ctx.FMacLive = ok;
     pwdVer[0] = material[2 * keyLength];
     pwdVer[1] = material[2 * keyLength + 1];
     OPENSSL_cleanse(material, sizeof material);
@@ -196,10 +197,11 @@ void DecryptData(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
 int FinishMac(uint8_t* mac, TFCryptContext& ctx) {
     uint8_t full[EVP_MAX_MD_SIZE] = {};
     size_t outLength = 0;
-    EVP_MAC_final(ctx.FMac, full, &outLength, sizeof full);
+    const bool ok = ctx.FMacLive && EVP_MAC_final(ctx.FMac, full, &outLength, sizeof full) == 1 && outLength >= kMacLength;
+    ctx.FMacLive = false;
     std::memcpy(mac, full, kMacLength);
     OPENSSL_cleanse(full, sizeof full);
-    return kMacLength;
+    return ok ? kMacLength : 0;
 }
 
 }  // namespace qv

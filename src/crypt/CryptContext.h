@@ -49,6 +49,7 @@ private:
     uint32_t FPosition = 16;      // next unused keystream byte; 16 = used up
     uint32_t FPwdLength = 0;
     int32_t FMode = 0;
+    bool FMacLive = false;        // set up and not yet finished
     EVP_CIPHER_CTX* FCipher;      // AES-ECB key schedule
     EVP_MAC_CTX* FMac;            // HMAC-SHA1 keyed with the derived HMAC key
 };
@@ -71,7 +72,8 @@ void AuthenticateData(const uint8_t* buffer, size_t length, TFCryptContext& ctx)
 // The keystream alone: XORs the next `length` keystream bytes into the buffer.
 void ApplyKeystream(uint8_t* buffer, size_t length, TFCryptContext& ctx);
 // Writes the first 10 bytes of the authentication code; returns 10. The context needs a new
-// InitCryptContext afterwards.
+// InitCryptContext afterwards: on a context that is not set up (or already finished) it writes
+// zeros and returns 0, so that no code can be taken for a match.
 int FinishMac(uint8_t* mac, TFCryptContext& ctx);
 
 }  // namespace qv

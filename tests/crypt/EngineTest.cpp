@@ -370,6 +370,15 @@ TEST(Engine, ImpossibleLengthsAndShortSourcesGiveFalse) {
     // Everything the source had (the trailer read as data) came through.
     ASSERT_EQ(dst.Data().size(), plain.size() + 10);
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), dst.Data().begin()));
+    // A trailer with no record set up, or read a second time, matches nothing, not even zeros.
+    TEncryption fresh("len", 1, 64);
+    const std::vector<uint8_t> zeros(10, 0);
+    TSpanStream zeroSrc(zeros.data(), zeros.size());
+    EXPECT_FALSE(fresh.ReadTrailer(zeroSrc));
+    TSpanStream trailer(record.data() + record.size() - 10, 10);
+    EXPECT_FALSE(engine.ReadTrailer(trailer));
+    TMemoryStream sink;
+    EXPECT_FALSE(fresh.WriteTrailer(sink));
     // A header that is not all there fails the password check.
     TSpanStream shortSrc(record.data(), 7);
     EXPECT_FALSE(engine.ReadHeader(shortSrc));

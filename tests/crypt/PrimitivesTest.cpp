@@ -184,3 +184,15 @@ TEST(CryptContext, RefusesLongPasswordsAndUnknownModesWithoutTouchingAnything) {
     EXPECT_EQ(pwdVer[0], 0xAA);
     EXPECT_EQ(pwdVer[1], 0xBB);
 }
+
+TEST(CryptContext, CodeIsGivenOncePerSetUp) {
+    TFCryptContext ctx;
+    uint8_t mac[10] = {1};
+    EXPECT_EQ(0, FinishMac(mac, ctx));  // never set up
+    EXPECT_EQ(mac[0], 0);
+    const uint8_t salt[8] = {};
+    uint8_t pwdVer[2];
+    ASSERT_EQ(0, InitCryptContext(1, Bytes("pw"), 2, salt, pwdVer, ctx));
+    EXPECT_EQ(10, FinishMac(mac, ctx));
+    EXPECT_EQ(0, FinishMac(mac, ctx));  // already finished
+}
