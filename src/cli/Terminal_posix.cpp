@@ -24,10 +24,10 @@ public:
         struct termios t = FSaved;
         t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         t.c_lflag |= ECHONL | ICANON;
-        FActive = ::tcsetattr(fd, TCSAFLUSH, &t) == 0;
+        FActive = ::tcsetattr(fd, TCSANOW, &t) == 0;
     }
     ~TEchoOff() {
-        if (FActive) ::tcsetattr(FFd, TCSAFLUSH, &FSaved);
+        if (FActive) ::tcsetattr(FFd, TCSANOW, &FSaved);
     }
     TEchoOff(const TEchoOff&) = delete;
     TEchoOff& operator=(const TEchoOff&) = delete;

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/TestSupport.h"
+#include "cli/CliOptions.h"
+
+namespace {
+
+using qv::TCliOptions;
+
+struct TParsed {
+    qv::TParseOutcome Outcome;
+    TCliOptions Options;
+    std::string Out, Err;
+};
+
+TParsed Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "qvrestore-cli");
+    std::vector<const char*> argv;
+    for (auto& a : args) argv.push_back(a.c_str());
+    TParsed p;
+    std::ostringstream out, err;
+    p.Outcome = qv::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), p.Options, out, err);
+    p.Out = out.str();
+    p.Err = err.str();
+    return p;
+}
+
+class CliOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qvtest::WriteText(Dir / "a.txt", "a");
+        qvtest::WriteText(Dir / "b.gz", "b");
+        qvtest::WriteText(Dir / "arch.zip", "PK");
+        qvtest::WriteText(Dir / "pw", "secret\n");
+        qvtest::Run("mkdir -p " + qvtest::Quote(Dir / "base/set1"));
+    }
+    qvtest::TempDir Dir;
+};
+
+TEST_F(CliOptionsTest, FilesModeWithDefaults) {
+    auto p = Parse({"files", "--target", Dir / "t", Dir / "a.txt", Dir / "b.gz"});
+    ASSERT_TRUE(p.Outcome.Run) << p.Err;
+    const auto& o = p.Options;
+    EXPECT_EQ(o.Mode, qv::TRestoreMode::rmFiles);
+    EXPECT_EQ(o.ModeName, "files");
+    EXPECT_EQ(o.Target, Dir / "t");
+    EXPECT_EQ(o.Sources, (std::vector<std::string>{Dir / "a.txt", Dir / "b.gz"}));
+    EXPECT_EQ(o.Overwrite, qv::TOverwriteMode::omNever);
+    EXPECT_EQ(o.Tolerance, 2);
+    EXPECT_FALSE(o.IgnoreDst);
+    EXPECT_TRUE(o.Unpack);
+    EXPECT_TRUE(o.OverwriteProtected);
+    EXPECT_FALSE(o.Yes);
+    EXPECT_FALSE(o.Json);
+    EXPECT_FALSE(o.Quiet);
+    EXPECT_TRUE(o.PasswordFile.empty());
+    EXPECT_TRUE(o.PasswordCommand.empty());
+}
+
+TEST_F(CliOptionsTest, EveryOptionIsTaken) {
+    auto p = Parse({"dir", "--target", Dir / "t", "--overwrite", "older", "--tolerance", "7200", "--ignore-dst",
+                    "--no-unpack", "--keep-readonly", "--yes", "--json", "--quiet", "--password-file", Dir / "pw",
+                    Dir.Path()});
+    ASSERT_TRUE(p.Outcome.Run) << p.Err;
+    const auto& o = p.Options;
+    EXPECT_EQ(o.Mode, qv::TRestoreMode::rmDirectory);
+    EXPECT_EQ(o.Sources, std::vector<std::string>{Dir.Path()});
+    EXPECT_EQ(o.Overwrite, qv::TOverwriteMode::omOlder);
+    EXPECT_EQ(o.Tolerance, 7200);
+    EXPECT_TRUE(o.IgnoreDst);
+    EXPECT_FALSE(o.Unpack);
+    EXPECT_FALSE(o.OverwriteProtected);
+    EXPECT_TRUE(o.Yes);
+    EXPECT_TRUE(o.Json);
+    EXPECT_TRUE(o.Quiet);
+    EXPECT_EQ(o.PasswordFile, Dir / "pw");
+}
+
+TEST_F(CliOptionsTest, OverwriteWords) {
+    for (auto [word, mode] : {std::pair{"always", qv::TOverwriteMode::omAlways},
+                              std::pair{"older", qv::TOverwriteMode::omOlder},
+                              std::pair{"never", qv::TOverwriteMode::omNever}}) {
+        auto p = Parse({"files", "--target", Dir / "t", "--overwrite", word, Dir / "a.txt"});
+        ASSERT_TRUE(p.Outcome.Run) << word;
+        EXPECT_EQ(p.Options.Overwrite, mode) << word;
+    }
+}
+
+TEST_F(CliOptionsTest, ScheduleMode) {
+    auto p = Parse({"schedule", "--target", Dir / "t", "--date", "2024-02-29", "--sets", "BD*", "--drive", "C",
+                    "--password-command", "echo x", Dir / "base"});
+    ASSERT_TRUE(p.Outcome.Run) << p.Err;
+    const auto& o = p.Options;
+    EXPECT_EQ(o.Mode, qv::TRestoreMode::rmSchedule);
+    EXPECT_EQ(o.Date.Year, 2024);
+    EXPECT_EQ(o.Date.Month, 2);
+    EXPECT_EQ(o.Date.Day, 29);
+    EXPECT_EQ(o.SetMask, "BD*");
+    EXPECT_EQ(o.DriveMask, "C");
+    EXPECT_EQ(o.PasswordCommand, "echo x");
+    EXPECT_EQ(o.Sources, std::vector<std::string>{Dir / "base"});
+}
+
+TEST_F(CliOptionsTest, RelativePathsBecomeAbsolute) {
+    const std::string cwd = Dir.Path();
+    std::string old(4096, '\0');
+    ASSERT_NE(getcwd(old.data(), old.size()), nullptr);
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    auto p = Parse({"files", "--target", "out/", "./a.txt", "base/../b.gz"});
+    EXPECT_EQ(chdir(old.c_str()), 0);
+    ASSERT_TRUE(p.Outcome.Run) << p.Err;
+    EXPECT_EQ(p.Options.Target, Dir / "out");
+    EXPECT_EQ(p.Options.Sources, (std::vector<std::string>{Dir / "a.txt", Dir / "b.gz"}));
+}
+
+TEST_F(CliOptionsTest, MembersOfAnExistingArchiveAreSources) {
+    auto p = Parse({"files", "--target", Dir / "t", Dir / "arch.zip/sub/a.txt", Dir / "arch.zip/b"});
+    EXPECT_TRUE(p.Outcome.Run) << p.Err;
+    p = Parse({"dir", "--target", Dir / "t", Dir / "arch.zip/sub"});
+    EXPECT_TRUE(p.Outcome.Run) << p.Err;
+    // A folder whose name merely looks like a member path is not enough.
+    p = Parse({"files", "--target", Dir / "t", Dir / "none.zip/a.txt"});
+    EXPECT_FALSE(p.Outcome.Run);
+    EXPECT_EQ(p.Outcome.Exit, qv::esUsage);
+}
+
+TEST_F(CliOptionsTest, UsageErrorsGiveStatus2) {
+    const std::string t = Dir / "t";
+    const std::vector<std::vector<std::string>> bad = {
+        {},                                                              // no mode
+        {"restore", "--target", t, Dir / "a.txt"},                       // unknown mode
+        {"files", Dir / "a.txt"},                                        // no target
+        {"files", "--target", t},                                        // no source
+        {"files", "--target", "", Dir / "a.txt"},                        // empty target
+        {"files", "--target", t, Dir / "missing.txt"},                   // source not there
+        {"files", "--target", t, "--overwrite", "sometimes", Dir / "a.txt"},
+        {"files", "--target", t, "--tolerance", "-1", Dir / "a.txt"},
+        {"files", "--target", t, "--tolerance", "two", Dir / "a.txt"},
+        {"files", "--target", t, "--password-file", Dir / "nofile", Dir / "a.txt"},
+        {"files", "--target", t, "--password-file", Dir / "pw", "--password-command", "echo x", Dir / "a.txt"},
+        {"files", "--target", t, "--password", "secret", Dir / "a.txt"},  // no such option, on purpose
+        {"dir", "--target", t, Dir / "a.txt", Dir / "b.gz"},              // dir takes one source
+        {"schedule", "--target", t, Dir / "base"},                        // no date
+        {"schedule", "--target", t, "--date", "2023-02-29", Dir / "base"},
+        {"schedule", "--target", t, "--date", "2024-13-01", Dir / "base"},
+        {"schedule", "--target", t, "--date", "2024-1-01", Dir / "base"},
+        {"schedule", "--target", t, "--date", "01.03.2024", Dir / "base"},
+        {"schedule", "--target", t, "--date", "2024-03-01", Dir / "a.txt"},  // BASE not a folder
+    };
+    for (const auto& args : bad) {
+        auto p = Parse(args);
+        std::string line;
+        for (auto& a : args) line += a + " ";
+        EXPECT_FALSE(p.Outcome.Run) << line;
+        EXPECT_EQ(p.Outcome.Exit, qv::esUsage) << line;
+        EXPECT_FALSE(p.Err.empty()) << line;
+    }
+}
+
+TEST_F(CliOptionsTest, HelpShowsAnExamplePerModeAndTheExitStatus) {
+    auto p = Parse({"--help"});
+    EXPECT_FALSE(p.Outcome.Run);
+    EXPECT_EQ(p.Outcome.Exit, qv::esOk);
+    for (const char* s : {"qvrestore-cli files --target", "qvrestore-cli dir --target",
+                          "qvrestore-cli schedule --target", "--password-file", "QVRESTORE_PASSWORD",
+                          "Exit status: 0 no errors, 1 some files failed, 2 usage, 3 cancelled or declined",
+                          "--yes answers Yes", "\"exit_status\""})
+        EXPECT_NE(p.Out.find(s), std::string::npos) << s;
+    for (const char* mode : {"files", "dir", "schedule"}) {
+        auto m = Parse({mode, "--help"});
+        EXPECT_EQ(m.Outcome.Exit, qv::esOk);
+        EXPECT_NE(m.Out.find(std::string("qvrestore-cli ") + mode + " --target"), std::string::npos) << mode;
+        EXPECT_NE(m.Out.find("--keep-readonly"), std::string::npos) << mode;
+    }
+}
+
+TEST(CalendarDay, ValidAndInvalidDays) {
+    qv::TCalendarDay d;
+    EXPECT_TRUE(qv::ParseCalendarDay("2000-02-29", d));
+    EXPECT_EQ(d.Year, 2000);
+    EXPECT_TRUE(qv::ParseCalendarDay("2024-12-31", d));
+    EXPECT_EQ(d.Day, 31);
+    for (const char* bad : {"1900-02-29", "2100-02-29", "2024-04-31", "2024-00-10", "2024-01-00", "1969-12-31",
+                            "2024/01/01", "20240101", "2024-01-1x", ""})
+        EXPECT_FALSE(qv::ParseCalendarDay(bad, d)) << bad;
+}
+
+}  // namespace

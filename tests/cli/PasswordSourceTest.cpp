@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/TestSupport.h"
+#include "cli/PasswordSource.h"
+
+namespace {
+
+using qv::TPasswordPolicy;
+using qv::TPasswordResult;
+using qv::TSecretBytes;
+
+TEST(FirstLine, TakesTheFirstLineWithoutItsEnd) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"secret\n", "secret"}, {"secret", "secret"},     {"secret\r\n", "secret"}, {"a b\nsecond\n", "a b"},
+        {"\nsecond", ""},       {"", ""},                 {"tab\t\n", "tab\t"},     {"cr\rinside\n", "cr\rinside"},
+        {" spaced \n", " spaced "}};
+    for (const auto& [in, want] : cases) EXPECT_EQ(qv::FirstLine(in), want) << in;
+}
+
+TEST(PasswordFile, FirstLineOfTheFile) {
+    qvtest::TempDir dir;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"pässwort\nignored\n", "pässwort"}, {"windows\r\n", "windows"}, {"no newline", "no newline"},
+        {std::string(70000, 'x'), std::string(65536, 'x')}};
+    for (const auto& [content, want] : cases) {
+        qvtest::WriteText(dir / "pw", content);
+        auto src = qv::MakeFilePasswordSource(dir / "pw");
+        TSecretBytes pwd;
+        std::string why;
+        ASSERT_TRUE(src->Fetch(pwd, why)) << why;
+        EXPECT_EQ(pwd.Bytes(), want);
+        // The second fetch gives the same without reading again.
+        qvtest::WriteText(dir / "pw", "changed\n");
+        TSecretBytes again;
+        ASSERT_TRUE(src->Fetch(again, why));
+        EXPECT_EQ(again.Bytes(), want);
+    }
+}
+
+TEST(PasswordFile, EmptyOrMissingGivesNoPassword) {
+    qvtest::TempDir dir;
+    qvtest::WriteText(dir / "empty", "");
+    qvtest::WriteText(dir / "blankline", "\nsecond\n");
+    for (const char* name : {"empty", "blankline", "missing"}) {
+        auto src = qv::MakeFilePasswordSource(dir / name);
+        TSecretBytes pwd;
+        std::string why;
+        EXPECT_FALSE(src->Fetch(pwd, why)) << name;
+        EXPECT_TRUE(pwd.Empty()) << name;
+        EXPECT_NE(why.find("--password-file"), std::string::npos) << why;
+    }
+}
+
+TEST(PasswordCommand, FirstLineOfItsOutput) {
+    auto src = qv::MakeCommandPasswordSource("printf 'from command\\nsecond line\\n'; echo noise >&2");
+    TSecretBytes pwd;
+    std::string why;
+    ASSERT_TRUE(src->Fetch(pwd, why)) << why;
+    EXPECT_EQ(pwd.Bytes(), "from command");
+}
+
+TEST(PasswordCommand, RunsOnceAndNotAgain) {
+    qvtest::TempDir dir;
+    const std::string counter = dir / "count";
+    auto src = qv::MakeCommandPasswordSource("echo run >> " + qvtest::Quote(counter) + "; echo pw");
+    TSecretBytes pwd;
+    std::string why;
+    ASSERT_TRUE(src->Fetch(pwd, why));
+    ASSERT_TRUE(src->Fetch(pwd, why));
+    EXPECT_EQ(qvtest::ReadText(counter), "run\n");
+}
+
+TEST(PasswordCommand, FailureGivesNoPassword) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"echo pw; exit 3", "exit status 3"},
+        {"exec /no/such/program", "exit status 127"},
+        {"true", "empty password"},
+        {"kill -TERM $$", "signal 15"},
+    };
+    for (const auto& [cmd, reason] : cases) {
+        auto src = qv::MakeCommandPasswordSource(cmd);
+        TSecretBytes pwd;
+        std::string why;
+        EXPECT_FALSE(src->Fetch(pwd, why)) << cmd;
+        EXPECT_TRUE(pwd.Empty()) << cmd;
+        EXPECT_NE(why.find(reason), std::string::npos) << cmd << ": " << why;
+    }
+}
+
+TEST(PasswordCommand, LongOutputIsDrainedSoTheCommandEnds) {
+    // A writer that would block on a full pipe if nobody read the rest.
+    auto src = qv::MakeCommandPasswordSource("echo pw; head -c 1000000 /dev/zero");
+    TSecretBytes pwd;
+    std::string why;
+    ASSERT_TRUE(src->Fetch(pwd, why)) << why;
+    EXPECT_EQ(pwd.Bytes(), "pw");
+}
+
+TEST(PasswordEnvironment, TakenOutOfTheEnvironment) {
+    ASSERT_EQ(setenv(qv::kPasswordEnvVar, "env secret", 1), 0);
+    TSecretBytes pwd;
+    ASSERT_TRUE(qv::TakePasswordFromEnvironment(pwd));
+    EXPECT_EQ(pwd.Bytes(), "env secret");
+    EXPECT_EQ(getenv(qv::kPasswordEnvVar), nullptr);
+    // Commands started later do not see it.
+    std::string out;
+    qvtest::Run("echo \"[${QVRESTORE_PASSWORD-unset}]\"", &out);
+    EXPECT_EQ(out, "[unset]\n");
+    EXPECT_FALSE(qv::TakePasswordFromEnvironment(pwd));
+}
+
+// The rule for passwords nobody types: one try per file, never a loop.
+TEST(PasswordPolicy, OneTryPerFile) {
+    auto src = qv::MakeFixedPasswordSource(TSecretBytes("pw"), "QVRESTORE_PASSWORD");
+    TPasswordPolicy policy(src.get());
+    TSecretBytes pwd;
+    // File 1: offered, then asked again for the same file: it did not open.
+    auto a = policy.Answer(1, pwd);
+    EXPECT_EQ(a.Result, TPasswordResult::prOK);
+    EXPECT_EQ(pwd.Bytes(), "pw");
+    a = policy.Answer(1, pwd);
+    EXPECT_EQ(a.Result, TPasswordResult::prSkip);
+    EXPECT_EQ(a.Failure, TPasswordPolicy::TFailure::pfWrongPassword);
+    // File 2 gets its own try (a backup may hold files of more than one password) ...
+    pwd.Clear();
+    a = policy.Answer(2, pwd);
+    EXPECT_EQ(a.Result, TPasswordResult::prOK);
+    EXPECT_EQ(pwd.Bytes(), "pw");
+    // ... and file 3, asked after file 2 opened (the engine forgot it at a later failure), too.
+    a = policy.Answer(3, pwd);
+    EXPECT_EQ(a.Result, TPasswordResult::prOK);
+    a = policy.Answer(3, pwd);
+    EXPECT_EQ(a.Failure, TPasswordPolicy::TFailure::pfWrongPassword);
+    // Once skipped, a further prompt for the same file is a fresh one again (no endless skip either).
+    a = policy.Answer(3, pwd);
+    EXPECT_EQ(a.Result, TPasswordResult::prOK);
+}
+
+TEST(PasswordPolicy, NoSourceGivesAnErrorPerFile) {
+    TPasswordPolicy policy(nullptr);
+    TSecretBytes pwd;
+    for (uint64_t file = 1; file <= 3; ++file) {
+        auto a = policy.Answer(file, pwd);
+        EXPECT_EQ(a.Result, TPasswordResult::prSkip);
+        EXPECT_EQ(a.Failure, TPasswordPolicy::TFailure::pfNoPassword);
+        EXPECT_TRUE(a.Notice.empty());
+        EXPECT_TRUE(pwd.Empty());
+    }
+}
+
+TEST(PasswordPolicy, AFailingSourceIsToldOnce) {
+    qvtest::TempDir dir;
+    auto src = qv::MakeFilePasswordSource(dir / "missing");
+    TPasswordPolicy policy(src.get());
+    TSecretBytes pwd;
+    auto a = policy.Answer(1, pwd);
+    EXPECT_EQ(a.Failure, TPasswordPolicy::TFailure::pfNoPassword);
+    EXPECT_NE(a.Notice.find("cannot open"), std::string::npos) << a.Notice;
+    a = policy.Answer(2, pwd);
+    EXPECT_EQ(a.Failure, TPasswordPolicy::TFailure::pfNoPassword);
+    EXPECT_TRUE(a.Notice.empty());
+}
+
+}  // namespace
