@@ -38,23 +38,24 @@ const TAlgorithms& Algorithms() {
 // Counter blocks are encrypted in batches, so a large buffer costs a few library calls.
 constexpr size_t kBatchBlocks = 512;
 
-uint64_t ByteSwap64(uint64_t v) {
-    uint64_t r = 0;
-    for (int i = 0; i < 8; ++i) r = (r << 8) | ((v >> (8 * i)) & 0xFF);
-    return r;
-}
-
 // One 8-byte move on little-endian machines (the byte-wise form is far slower in the batch loop).
 uint64_t LoadLe64(const uint8_t* p) {
     uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big) v = ByteSwap64(v);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, 8);
+    } else {
+        v = 0;
+        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    }
     return v;
 }
 
 void StoreLe64(uint8_t* p, uint64_t v) {
-    if constexpr (std::endian::native == std::endian::big) v = ByteSwap64(v);
-    std::memcpy(p, &v, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 8);
+    } else {
+        for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    }
 }
 
 void XorInto(uint8_t* data, const uint8_t* key, size_t n) {
