@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Side-by-side timings of the transfer workers against peer tools on 1 GiB of mixed data in
+# /dev/shm, plus the peak memory of one restore of each kind (max RSS of the driver).
+# Usage: bench/transfer.sh [BUILD_DIR]   (default build-bench; built if needed)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+if [ ! -x "$build/bin/qv_bench_transfer" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_GUI=OFF -DQV_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" --target qv_bench_transfer -j 2 >/dev/null
+fi
+drv=$build/bin/qv_bench_transfer
+work=$(mktemp -d /dev/shm/qv-transfer-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export QV_BENCH_PASSWORD=bench-password-not-secret
+size_mib=${QV_BENCH_MIB:-1024}
+
+echo "== making ${size_mib} MiB of mixed data (text-like and random 1 MiB pieces) in $work"
+python3 - "$work/data" "$size_mib" <<'PY'
+import os, random, sys
+path, mib = sys.argv[1], int(sys.argv[2])
+rnd = random.Random(7)
+words = b"restore backup folder archive member password schedule target file copy ".split()
+with open(path, "wb") as f:
+    for i in range(mib):
+        if i % 3 == 2:
+            f.write(os.urandom(1 << 20))
+        else:
+            line = b" ".join(rnd.choice(words) for _ in range(12)) + b"\n"
+            block = bytearray()
+            while len(block) < (1 << 20):
+                block += line
+                if rnd.random() < 0.2:
+                    line = b" ".join(rnd.choice(words) for _ in range(12)) + b" %d\n" % rnd.getrandbits(32)
+            f.write(block[: 1 << 20])
+PY
+
+echo "== making the peer files"
+gzip -1 -c "$work/data" > "$work/data.gz"
+"$drv" write-gz "$work/data" "$work/data.gze" -
+"$drv" write-enc "$work/data" "$work/data.enc" -
+(cd "$work" && 7z a -tzip -p"$QV_BENCH_PASSWORD" -mem=AES256 -mm=Deflate -mx1 aes.zip data >/dev/null)
+ls -l "$work" | awk 'NR>1 {printf "   %12d  %s\n", $5, $9}'
+
+mkdir -p "$work/out"
+t() {  # t LABEL COMMAND... : wall time of the best of 3 runs
+  local label=$1; shift
+  local best=0
+  for _ in 1 2 3; do
+    rm -rf "$work/out"; mkdir -p "$work/out"
+    local s e d
+    s=$(date +%s%N); "$@" >/dev/null 2>&1; e=$(date +%s%N)
+    d=$((e - s))
+    if [ "$best" -eq 0 ] || [ "$d" -lt "$best" ]; then best=$d; fi
+  done
+  awk -v l="$label" -v ns="$best" -v mib="$size_mib" 'BEGIN { printf "   %-36s %7.3f s  %7.0f MiB/s\n", l, ns / 1e9, mib / (ns / 1e9) }'
+}
+
+echo "== timings (best of 3; output to $work/out)"
+t "igzip -dc data.gz > file"          sh -c "igzip -dc '$work/data.gz' > '$work/out/d'"
+t "gzip -dc data.gz > file"           sh -c "gzip -dc '$work/data.gz' > '$work/out/d'"
+t "TGUnZipThread .gz"                 "$drv" restore gz "$work/data.gz" "$work/out" d
+t "7z x aes.zip (AES-256 deflate)"    7z x -p"$QV_BENCH_PASSWORD" -o"$work/out" "$work/aes.zip"
+t "TGUnZipThread .gze (AES-256)"      "$drv" restore gz "$work/data.gze" "$work/out" d -
+t "TZipRead member (AES-256 deflate)" "$drv" restore zip "$work/aes.zip" "$work/out" d -
+t "TDecryptThread .enc (AES-256)"     "$drv" restore enc "$work/data.enc" "$work/out" d -
+t "cp data file"                      cp "$work/data" "$work/out/d"
+t "TCopyThread"                       "$drv" restore copy "$work/data" "$work/out" d
+
+echo "== peak memory of one restore (max RSS)"
+for kind in "gz data.gz" "gz data.gze -" "zip aes.zip -" "enc data.enc -" "copy data"; do
+  set -- $kind
+  rm -rf "$work/out"; mkdir -p "$work/out"
+  rss=$( { /usr/bin/time -v "$drv" restore "$1" "$work/$2" "$work/out" d ${3:-} >/dev/null; } 2>&1 | awk -F': ' '/Maximum resident/ {print $2}')
+  printf "   %-28s %6d KiB\n" "$1 $2" "$rss"
+done
