@@ -103,6 +103,15 @@ public:
         SummaryIcon = icon;
         SummaryDetails = details;
     }
+    // Everything shown, for failure messages.
+    std::string Dump() const {
+        std::string out = "summary: " + SummaryInfo + "\n";
+        for (const auto& d : SummaryDetails) out += "  " + d + "\n";
+        for (const auto& e : Errors) out += "error: " + e.first + "\n";
+        for (const auto& i : Infos) out += "info: " + i + "\n";
+        for (const auto& p : Prompts) out += "prompt: " + p + "\n";
+        return out;
+    }
     void Pump() override {
         ++Pumps;
         if (OnPump) OnPump();

@@ -41,7 +41,13 @@ inline void MakeGze(const std::string& plain, const std::string& dest, const std
 
 // ".gz" made by the gzip tool.
 inline void MakeGz(const std::string& plain, const std::string& dest) {
-    if (Run("gzip -c " + Quote(plain) + " > " + Quote(dest)) != 0) throw std::runtime_error("gzip failed");
+    if (Run("sh -c " + Quote("gzip -c " + Quote(plain) + " > " + Quote(dest))) != 0) throw std::runtime_error("gzip failed");
+}
+
+inline std::string ListFiles(const std::string& dir) {
+    std::string out;
+    Run("cd " + Quote(dir) + " && find . | sort", &out);
+    return out;
 }
 
 inline std::vector<uint8_t> Data(size_t n, uint32_t seed) { return MakeData(n, seed); }
