@@ -121,9 +121,12 @@ TEST(HostileInputs, EachStopsWhereItsManifestSays) {
                 EXPECT_EQ(ReadGzipHeader(*file, name, mtime, csize, usize, encrypted), r.Code & 0xFF);
                 EXPECT_FALSE(GetGzFileInfo(path, info));
             } else {
-                ASSERT_TRUE(GetGzFileInfo(path, info));
-                if (IsGzeFile(r.File)) EXPECT_TRUE(info.Encrypted);
-                else EXPECT_FALSE(GzipBodySound(*file, path));
+                EXPECT_TRUE(GetGzFileInfo(path, info));
+                if (IsGzeFile(r.File)) {
+                    EXPECT_TRUE(info.Encrypted);
+                } else {
+                    EXPECT_FALSE(GzipBodySound(*file, path));
+                }
             }
             continue;
         }
@@ -142,11 +145,19 @@ TEST(HostileInputs, EachStopsWhereItsManifestSays) {
             }
             continue;
         }
-        ASSERT_NO_THROW(ReadZipDirectory(*file, path, entries, dirOffset));
+        try {
+            ReadZipDirectory(*file, path, entries, dirOffset);
+        } catch (const EZipError& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
         const TZipEntry* entry = nullptr;
         for (const TZipEntry& e : entries)
             if (e.Name == r.Member) entry = &e;
-        ASSERT_NE(entry, nullptr);
+        if (!entry) {
+            ADD_FAILURE() << "member not listed";
+            continue;
+        }
         const TPkHeader& h = entry->Header;
         if (r.Stage == "entry") {
             EXPECT_EQ(h.ErrCode, number);
@@ -162,8 +173,10 @@ TEST(HostileInputs, EachStopsWhereItsManifestSays) {
             EXPECT_FALSE(local);
             continue;
         }
-        ASSERT_TRUE(local);
-        EXPECT_EQ(MemberDataSound(*file, h, info), r.Stage == "ok");
+        EXPECT_TRUE(local);
+        if (local) {
+            EXPECT_EQ(MemberDataSound(*file, h, info), r.Stage == "ok");
+        }
     }
 }
 
