@@ -1,0 +1,185 @@
+// Mode Directory: folder trees with every stored form, archives and folders inside archives.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "RestoreTestUtil.h"
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+struct DirectoryMode : ::testing::Test, TJobFixture {
+    DirectoryMode() {
+        Fe.Mode = TRestoreMode::rmDirectory;
+        Fe.Folder = Src;
+    }
+};
+
+}  // namespace
+
+TEST_F(DirectoryMode, TreeWithAllFormsEmptyFoldersAndALink) {
+    const auto a = Data(20000, 1), b = Data(3000, 2), c = Data(0, 3);
+    Put("top.txt", a);
+    Put("d1/one.bin", b);
+    Put("d1/d2/empty.txt", c);
+    Put("d1/.hidden", b);
+    WriteAll(Tmp / "x", a);
+    MakeEnc(Tmp / "x", S("d1/sec.txt.enc"), "pw");
+    MakeGz(Tmp / "x", S("d1/d2/z.txt.gz"));
+    MakeGze(Tmp / "x", S("ze.txt.gze"), "pw");
+    MakeDir(S("emptydir/inner"));
+    MakeDir(Tmp / "outside");
+    WriteText(Tmp / "outside/o.txt", "outside");
+    ASSERT_EQ(symlink((Tmp / "outside").c_str(), S("link").c_str()), 0);
+    Fe.Passwords = {{TPasswordResult::prOK, "pw"}};
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(Fe.Prompts.size(), 1u);
+    EXPECT_EQ(ReadAll(D("top.txt")), a);
+    EXPECT_EQ(ReadAll(D("d1/one.bin")), b);
+    EXPECT_EQ(ReadAll(D("d1/d2/empty.txt")), c);
+    EXPECT_EQ(ReadAll(D("d1/.hidden")), b);
+    EXPECT_EQ(ReadAll(D("d1/sec.txt")), a);
+    EXPECT_EQ(ReadAll(D("d1/d2/z.txt")), a);
+    EXPECT_EQ(ReadAll(D("ze.txt")), a);
+    EXPECT_TRUE(Exists(D("emptydir/inner")));
+    EXPECT_FALSE(Exists(D("link")));
+    EXPECT_EQ(Fe.Infos, std::vector<std::string>{"7 files copied"}) << Fe.Dump();
+    // The target was empty: no question.
+    EXPECT_TRUE(Fe.Questions.empty());
+}
+
+TEST_F(DirectoryMode, EmptySourceAndNonEmptyTarget) {
+    WriteText(D("old.txt"), "x");
+    Fe.Answers = {false};
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(Fe.Questions, std::vector<std::string>{"Destination directory not empty - start restore anyway?"});
+    EXPECT_TRUE(Fe.Infos.empty());
+    EXPECT_TRUE(Job.LastRun().Declined);
+    ASSERT_TRUE(Job.Start());  // Yes
+    EXPECT_EQ(Fe.Infos, std::vector<std::string>{"0 files copied"});
+}
+
+TEST_F(DirectoryMode, SelectedFolderThatIsALinkIsPassedOver) {
+    MakeDir(Tmp / "real");
+    WriteText(Tmp / "real/a.txt", "a");
+    ASSERT_EQ(symlink((Tmp / "real").c_str(), (Tmp / "ln").c_str()), 0);
+    Fe.Folder = Tmp / "ln";
+    ASSERT_TRUE(Job.Start());
+    EXPECT_FALSE(Exists(D("a.txt")));
+    EXPECT_EQ(Fe.Infos, std::vector<std::string>{"0 files copied"});
+}
+
+TEST_F(DirectoryMode, DamagedGzHeaderIsOneErrorLine) {
+    Put("bad.gz", std::vector<uint8_t>{1, 2, 3});
+    Put("ok.txt", Data(10, 1));
+    ASSERT_TRUE(Job.Start());
+    ASSERT_TRUE(Fe.SummaryShown);
+    EXPECT_EQ(Fe.SummaryInfo, "1 files copied - 1 errors");
+    EXPECT_EQ(Fe.SummaryDetails, std::vector<std::string>{"Error reading gz-header: " + S("bad.gz")});
+}
+
+TEST_F(DirectoryMode, CancelInASubfolderEndsTheWholeRun) {
+    WriteAll(Tmp / "x", Data(100, 1));
+    Put("a/1.txt", Data(10, 1));
+    MakeEnc(Tmp / "x", S("a/2.enc"), "pw");
+    Put("a/b/3.txt", Data(10, 1));
+    Put("c/4.txt", Data(10, 1));
+    ASSERT_TRUE(Job.Start());  // no answer queued: Cancel
+    EXPECT_EQ(Fe.Prompts.size(), 1u);
+    // Nothing after the cancelled file was looked at, whatever order the folders are listed in.
+    ASSERT_FALSE(Fe.Shown.empty());
+    EXPECT_EQ(Fe.Shown.back(), S("a/2.enc"));
+    EXPECT_FALSE(Exists(D("a/b/3.txt")));
+    EXPECT_FALSE(Exists(D("a/2")));
+    EXPECT_EQ(Exists(D("c/4.txt")), std::find(Fe.Shown.begin(), Fe.Shown.end(), S("c/4.txt")) != Fe.Shown.end());
+    EXPECT_TRUE(Job.LastRun().Cancelled);
+    EXPECT_EQ(Fe.Infos.size(), 1u);  // the summary follows
+}
+
+TEST_F(DirectoryMode, TargetInsideSourceIsRefusedBeforeAnythingIsWritten) {
+    Put("a.txt", Data(10, 1));
+    Fe.Target = S("restore/here");
+    ASSERT_TRUE(Job.Start());
+    ASSERT_EQ(Fe.Errors.size(), 1u);
+    EXPECT_NE(Fe.Errors[0].first.find("inside the folder"), std::string::npos);
+    EXPECT_FALSE(Exists(S("restore")));
+    EXPECT_TRUE(Fe.Questions.empty());
+    EXPECT_TRUE(Job.LastRun().Refused);
+    // Through a link to the source as well.
+    ASSERT_EQ(symlink(Src.c_str(), (Tmp / "alias").c_str()), 0);
+    Fe.Target = Tmp / "alias";
+    Fe.Errors.clear();
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(Fe.Errors.size(), 1u);
+}
+
+TEST_F(DirectoryMode, WholeArchiveAndPrefixFolder) {
+    if (!HaveTool("zip")) GTEST_SKIP() << "zip missing";
+    MakeDir(Tmp / "z/sub/deep");
+    MakeDir(Tmp / "z/subway");
+    MakeDir(Tmp / "z/emptyfolder");
+    WriteText(Tmp / "z/sub/x.txt", "x");
+    WriteText(Tmp / "z/sub/deep/d.txt", "d");
+    WriteText(Tmp / "z/subway/y.txt", "y");
+    WriteText(Tmp / "z/other.txt", "o");
+    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "z") + " && zip -qr " + Quote(S("arch.zip")) + " ."), 0);
+    Fe.Folder = S("arch.zip");
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(ReadText(D("sub/x.txt")), "x");
+    EXPECT_EQ(ReadText(D("sub/deep/d.txt")), "d");
+    EXPECT_EQ(ReadText(D("subway/y.txt")), "y");
+    EXPECT_EQ(ReadText(D("other.txt")), "o");
+    EXPECT_TRUE(Exists(D("emptyfolder")));
+    EXPECT_EQ(Fe.Infos, std::vector<std::string>{"4 files copied"}) << Fe.Dump();
+
+    qvtest::Run("rm -rf " + Quote(Dst) + "/*");
+    Fe.Folder = S("arch.zip/SUB");
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(ReadText(D("sub/x.txt")), "x");
+    EXPECT_EQ(ReadText(D("subway/y.txt")), "y");  // prefix comparison: "sub" takes "subway"
+    EXPECT_FALSE(Exists(D("other.txt")));
+    EXPECT_EQ(Fe.Infos.back(), "3 files copied");
+}
+
+TEST_F(DirectoryMode, UnsafeMemberNamesAreErrorsNothingLeavesTheTarget) {
+    const std::string py =
+        "import zipfile\n"
+        "z = zipfile.ZipFile('" + S("evil.zip") + "', 'w')\n"
+        "z.writestr('../escape.txt', 'bad')\n"
+        "z.writestr('/abs.txt', 'bad')\n"
+        "z.writestr('ok/fine.txt', 'good')\n"
+        "z.close()\n";
+    WriteText(Tmp / "mk.py", py);
+    ASSERT_EQ(qvtest::Run("python3 " + Quote(Tmp / "mk.py")), 0);
+    Fe.Folder = S("evil.zip");
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(ReadText(D("ok/fine.txt")), "good");
+    EXPECT_FALSE(Exists(Tmp / "escape.txt"));
+    EXPECT_FALSE(Exists("/abs.txt"));
+    ASSERT_TRUE(Fe.SummaryShown);
+    EXPECT_EQ(Fe.SummaryInfo, "1 files copied - 2 errors");
+    ASSERT_EQ(Fe.SummaryDetails.size(), 4u);
+    EXPECT_EQ(Fe.SummaryDetails[0], "Error restoring file: " + S("evil.zip") + ":../escape.txt");
+    EXPECT_NE(Fe.SummaryDetails[1].find("Unsafe file name"), std::string::npos) << Fe.SummaryDetails[1];
+}
+
+TEST_F(DirectoryMode, ArchiveThatCannotBeReadIsAnErrorAndTheSummaryFollows) {
+    Put("broken.zip", Data(1000, 5));
+    Fe.Folder = S("broken.zip");
+    ASSERT_TRUE(Job.Start());
+    ASSERT_TRUE(Fe.SummaryShown);
+    EXPECT_EQ(Fe.SummaryInfo, "0 files copied - 1 errors");
+    EXPECT_EQ(Fe.SummaryDetails[0], "Error restoring file: " + S("broken.zip"));
+    EXPECT_FALSE(Job.InRun());
+    EXPECT_EQ(Fe.StatusChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_F(DirectoryMode, FolderNamedLikeAnArchive) {
+    Put("photos.zip/a.jpg", Data(100, 1));
+    Fe.Folder = S("photos.zip");
+    ASSERT_TRUE(Job.Start());
+    EXPECT_TRUE(Exists(D("a.jpg")));
+}
