@@ -300,7 +300,15 @@ bool TDirEnum::Next(TFindData& entry) {
         }
         if (!IsRealEntry(e->d_name)) continue;
         TStatInfo info;
-        if (StatAt(dirfd(FState->Dir), e->d_name, false, info) != 0) continue;  // gone meanwhile
+        int err = StatAt(dirfd(FState->Dir), e->d_name, false, info);
+        if (err == ENOENT) continue;  // gone meanwhile
+        if (err != 0) {
+            // Listed but not readable (no search right on the folder): the kind from the listing.
+            info = TStatInfo{};
+            info.Mode = e->d_type == DT_DIR ? S_IFDIR : e->d_type == DT_LNK ? S_IFLNK
+                      : e->d_type == DT_REG ? S_IFREG : 0;
+            info.Mode |= S_IWUSR;
+        }
         FillFindData(info, e->d_name, entry);
         return true;
     }

@@ -31,7 +31,7 @@ public:
     TPendingFile(const TPendingFile&) = delete;
     TPendingFile& operator=(const TPendingFile&) = delete;
 
-    // The temporary file, mode 0600, open for reading and writing. Do not close it yourself.
+    // The temporary file, mode 0600, open for reading and writing; valid until Commit.
     TStream& Stream();
     // Stamps the open file (see TimesToWrite); call after the last write. 0 or errno.
     int SetTimes(const TFileTimes& times, bool checkFuture, bool setAll);
@@ -47,6 +47,7 @@ public:
     int Commit();
     bool Committed() const { return FCommitted; }
     const std::string& FinalName() const { return FFinalName; }
+    // The temporary name in the final folder; empty while the file has no name (O_TMPFILE).
     const std::string& TempName() const { return FTempName; }
 
     struct TParts;  // for the factory in TTargetDir

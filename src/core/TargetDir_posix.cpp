@@ -107,6 +107,34 @@ std::string RandomTempName() {
     return name;
 }
 
+// Creates a new entry with a random name in `dir`; the descriptor, or -1 with errno.
+int CreateTempEntry(int dir, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = RandomTempName();
+        int fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            if (fd < 0) name.clear();
+            return fd;
+        }
+    }
+    name.clear();
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the unnamed file `fd` a random name in `dir`; 0 or errno.
+int LinkTempEntry(int fd, int dir, std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = RandomTempName();
+        if (linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (errno != EEXIST) break;
+    }
+    int err = errno;
+    name.clear();
+    return err;
+}
+
 }  // namespace
 
 // ---- TTargetDir ----
@@ -296,13 +324,16 @@ std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relDir,
     TPendingFile::TParts parts;
     err = OpenDir(relDir, parts.Dir);
     if (err != 0) return nullptr;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        parts.TempName = RandomTempName();
-        fd = openat(parts.Dir.Get(), parts.TempName.c_str(),
-                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
+    // An unnamed file where the file system can make one: nothing to clean up after a crash, and
+    // a new name needs one link only. Otherwise a random name, created exclusively.
+    static const bool canLinkUnnamed = access("/proc/self/fd", F_OK) == 0;
+    int fd = canLinkUnnamed ? openat(parts.Dir.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+    if (!canLinkUnnamed) errno = EOPNOTSUPP;
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+        err = errno;
+        return nullptr;
     }
+    if (fd < 0) fd = CreateTempEntry(parts.Dir.Get(), parts.TempName);
     if (fd < 0) {
         err = errno;
         return nullptr;
@@ -365,22 +396,31 @@ int TPendingFile::CopyAclFrom(const std::string& sourcePath) {
 int TPendingFile::Commit() {
     if (FCommitted) return 0;
     if (!FStream) return EBADF;
-    int fd = FStream->Fd();
+    const int fd = FStream->Fd();
     int err = 0;
-    struct stat st;
-    if (fstat(fd, &st) != 0) err = errno;
-    if (err == 0) {
-        uint32_t mode = FAclCopied ? (st.st_mode & 07777) : (0666u & ~FUmask);
-        if (FAttr & faReadOnly) mode &= ~0222u;
-        if (mode != (st.st_mode & 07777) && fchmod(fd, mode) != 0) err = errno;
+    uint32_t mode = 0666u & ~FUmask;
+    if (FAclCopied) {
+        struct stat st = {};
+        if (fstat(fd, &st) != 0) err = errno;
+        mode = st.st_mode & 07777;
+    }
+    if (FAttr & faReadOnly) mode &= ~0222u;
+    if (err == 0 && fchmod(fd, mode) != 0) err = errno;
+    if (err == 0 && FTempName.empty()) {
+        // An unnamed file: linked under the final name when that is free (never replacing
+        // anything), else given a temporary name first and renamed below.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (linkat(AT_FDCWD, self.c_str(), FDir.Get(), FFinalName.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            FStream->Close();  // local file systems report nothing more at close
+            FStream.reset();
+            FCommitted = true;
+            return 0;
+        }
+        err = errno == EEXIST ? LinkTempEntry(fd, FDir.Get(), FTempName) : errno;
     }
     if (err == 0) err = FStream->Close();
-    if (err == 0) {
-        struct stat fin;
-        if (fstatat(FDir.Get(), FFinalName.c_str(), &fin, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(fin.st_mode))
-            err = EISDIR;
-    }
-    // rename never follows a link at the final name: the link entry itself is replaced.
+    // rename never follows a link at the final name (the link entry itself is replaced) and
+    // refuses to put a file over a folder (EISDIR).
     if (err == 0 && renameat(FDir.Get(), FTempName.c_str(), FDir.Get(), FFinalName.c_str()) != 0) err = errno;
     if (err != 0) {
         Discard();

@@ -8,6 +8,7 @@
 
 #include "core/DeepPath.h"
 #include "core/FileAttr.h"
+#include "core/FileStream.h"
 #include "support/TestSupport.h"
 
 using namespace qv;
@@ -150,8 +151,9 @@ TEST(TargetDir, PendingFileLeavesExistingFileUntilCommit) {
         ASSERT_TRUE(p) << err;
         WriteString(p->Stream(), "partial new data");
         struct stat st;
-        ASSERT_EQ(stat((tmp / "d/" + p->TempName()).c_str(), &st), 0);
+        ASSERT_EQ(fstat(dynamic_cast<TFileStream&>(p->Stream()).Fd(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_nlink, p->TempName().empty() ? 0u : 1u);
         EXPECT_EQ(qvtest::ReadText(tmp / "d/f.txt"), "original");
         // dropped without Commit: a failure or Stop
     }
