@@ -84,3 +84,12 @@ TEST_F(TranslateIn, RegionalCodeFallsBackToLanguage) {
     UseLanguage("de_AT");
     EXPECT_EQ(Translate(kDomainUnits, "Path too long"), "Pfad zu lang");
 }
+
+TEST(TranslateEnvironment, UninstalledLocaleStillNamesTheLanguage) {
+    qvtest::ScopedEnv env;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) env.Unset(name);
+    env.Set("LANG", "fr_FR.UTF-8@nonexistent");  // never installed
+    ASSERT_TRUE(InitTranslations(""));
+    EXPECT_EQ(Translate(kDomainUnits, "Path too long"), "Chemin trop long");
+    InitTranslations("en");
+}
