@@ -278,6 +278,8 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, bool gzip,
             }
         }
         if (!goOn) return 0;
+        // Stopped before this file began: it is not started at all.
+        if (!FRestoring) return 0;
         const std::string rel = JoinRel(relDir, name);
         if (FRun->Dir) {
             const int32_t sourceTime = static_cast<int32_t>(FileTimeToUnix(GetFileWriteTime(source)));
@@ -331,6 +333,7 @@ TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, bool& copied
         }
     };
     TResultCode rc = 0;
+    if (!FRestoring) return 0;
     if (!entry.Header.Encrypted()) {
         rc = extract();
         copied = rc == 0;
@@ -349,7 +352,7 @@ TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, bool& copied
             }
             goOn = r == TPasswordResult::prOK;
         }
-        if (!goOn) return 0;
+        if (!goOn || !FRestoring) return 0;
         zip.InitEncryption(FPassword.Bytes().View(), 0);
         rc = extract();
         if (ErrorNumber(rc) == rcDecryptFailed && FRestoring) {
