@@ -206,6 +206,21 @@ TEST(TargetDir, CommitModeTimesAndReadOnly) {
     umask(old);
 }
 
+TEST(TargetDir, CommitReplacesAReadOnlyFile) {
+    TempDir tmp;
+    auto t = OpenTarget(tmp.Path());
+    ASSERT_TRUE(t);
+    qvtest::WriteText(tmp / "ro.txt", "old");
+    ASSERT_EQ(chmod((tmp / "ro.txt").c_str(), 0444), 0);
+    int err = 0;
+    auto p = t->CreatePending("ro.txt", err);
+    ASSERT_TRUE(p);
+    WriteString(p->Stream(), "new");
+    EXPECT_EQ(p->Commit(), 0);
+    EXPECT_EQ(qvtest::ReadText(tmp / "ro.txt"), "new");
+    EXPECT_EQ(p->Commit(), 0);  // a second call changes nothing
+}
+
 TEST(TargetDir, CommitRefusesAFolderAtTheFinalName) {
     TempDir tmp;
     auto t = OpenTarget(tmp.Path());
@@ -266,4 +281,23 @@ TEST(TargetDir, DeepPathsBeyondPathMax) {
     EXPECT_FALSE(t->CreatePending(rel + "/lnk/f", err));
     EXPECT_EQ(err, ELOOP);
     EXPECT_FALSE(qvtest::Exists(tmp / "x"));
+}
+
+// Without /proc the pending files take random names from the start and the umask is read by
+// setting it back; run the other TargetDir tests again in a mount namespace without /proc.
+TEST(TargetDir, WorksWithoutProc) {
+    if (geteuid() != 0 || !qvtest::HaveTool("unshare")) GTEST_SKIP() << "needs root and unshare";
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    std::string out;
+    int rc = qvtest::Run("unshare -m sh -c " +
+                             qvtest::Quote("umount -l /proc || exit 77; exec " + qvtest::Quote(self) +
+                                           " --gtest_filter='TargetDir.*:FileSystem.*:-TargetDir.WorksWithoutProc'") +
+                             " 2>&1",
+                         &out);
+    if (rc == 77 || out.find("unshare failed") != std::string::npos) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("PASSED"), std::string::npos) << out;
 }
