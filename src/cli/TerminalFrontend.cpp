@@ -1,5 +1,6 @@
 #include "cli/TerminalFrontend.h"
 
+#include <cctype>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,21 @@ void WriteFd(int fd, const std::string& text) {
         p += n;
         left -= static_cast<size_t>(n);
     }
+}
+
+// The archive part of a source path (".../arch.zip" of ".../arch.zip/sub"), empty when there is none.
+std::string ArchiveOf(std::string path) {
+    while (!path.empty()) {
+        if (path.size() >= 4) {
+            std::string ext = path.substr(path.size() - 4);
+            for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (ext == ".zip") return path;
+        }
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0) break;
+        path.resize(slash);
+    }
+    return {};
 }
 
 int64_t FileSize(const std::string& path) {
@@ -75,8 +91,7 @@ void TTerminalFrontend::Redraw(bool force) {
     s.FilesDone = FFilesShown > 0 ? FFilesShown - 1 : 0;
     s.BytesDone = FBytesBefore;
     // In mode From schedule the bar shows the whole run, not the file.
-    if (FCurSize > 0 && FOptions.Mode != TRestoreMode::rmSchedule && FPercent > 0)
-        s.BytesDone += FCurSize * (FPercent > 100 ? 100 : FPercent) / 100;
+    if (FCurSize > 0 && FOptions.Mode != TRestoreMode::rmSchedule) s.BytesDone += FCurSize * FMaxPercent / 100;
     s.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
     FLive.Update(s, force);
 }
@@ -97,6 +112,7 @@ void TTerminalFrontend::ShowFile(const std::string& path) {
     ++FFilesShown;
     FCurSize = FileSize(path);
     FPercent = 0;
+    FMaxPercent = 0;
     if (!FOptions.Quiet && !FLive.Enabled()) WriteErr(Printable(path) + "\n");
     Redraw(false);
 }
@@ -104,6 +120,8 @@ void TTerminalFrontend::ShowFile(const std::string& path) {
 void TTerminalFrontend::ShowProgress(int position) {
     CheckStop();
     FPercent = position;
+    // A gzip file counts twice (decryption, then inflation); the bytes shown never go back.
+    if (position > FMaxPercent) FMaxPercent = position > 100 ? 100 : position;
     Redraw(false);
 }
 
@@ -171,6 +189,12 @@ bool TTerminalFrontend::Confirm(const std::string& message) {
 
 void TTerminalFrontend::Info(const std::string& message) {
     CheckStop();
+    // The summary of a run without errors is a plain information box at the end of the run.
+    if (FStatusShown) {
+        FLive.Clear();
+        FReport.SetSummary(Lines(message), false, {});
+        return;
+    }
     FReport.AddMessage({"info", Lines(message)});
     if (!FOptions.Quiet) WriteErr(Printable(Lines(message)) + "\n");
 }
@@ -178,7 +202,13 @@ void TTerminalFrontend::Info(const std::string& message) {
 void TTerminalFrontend::AddFileError(const std::string& reason) {
     TErrorEntry e;
     e.File = FFile;
-    e.Text = texts::kErrorRestoring + FFile;
+    // Inside an archive chosen as the source the run shows the member's stored name only; the error
+    // names the archive too, as the run's own error lines do.
+    if (FOptions.Mode == TRestoreMode::rmDirectory && !FFile.empty() && FFile[0] != '/' && !FOptions.Sources.empty()) {
+        const std::string archive = ArchiveOf(FOptions.Sources[0]);
+        if (!archive.empty()) e.File = archive + ":" + FFile;
+    }
+    e.Text = texts::kErrorRestoring + e.File;
     e.Reason = reason;
     FReport.AddError(std::move(e));
 }

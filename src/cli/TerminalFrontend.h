@@ -88,6 +88,7 @@ private:
     bool FBusy = false;
     bool FStatusShown = false;
     int FPercent = 0;
+    int FMaxPercent = 0;       // of the current file
     int64_t FCurSize = -1;     // size of the current backup file, -1 unknown
     int64_t FBytesBefore = 0;  // sizes of the files before it
     std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
