@@ -12,7 +12,8 @@ fi
 drv=$build/bin/qv_bench_transfer
 work=$(mktemp -d /dev/shm/qv-transfer-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-export QV_BENCH_PASSWORD=bench-password-not-secret
+# 48 bytes or more: the automatic key mode is AES-256, as in the 7z archive.
+export QV_BENCH_PASSWORD=bench-password-not-secret-0123456789abcdefghijklmnop
 size_mib=${QV_BENCH_MIB:-1024}
 
 echo "== making ${size_mib} MiB of mixed data (text-like and random 1 MiB pieces) in $work"
@@ -43,29 +44,35 @@ gzip -1 -c "$work/data" > "$work/data.gz"
 ls -l "$work" | awk 'NR>1 {printf "   %12d  %s\n", $5, $9}'
 
 mkdir -p "$work/out"
-t() {  # t LABEL COMMAND... : wall time of the best of 3 runs
-  local label=$1; shift
-  local best=0
-  for _ in 1 2 3; do
+# Each command runs once per round, in turn, so that a busy machine hurts all alike; best of the rounds.
+labels=(); cmds=()
+add() { labels+=("$1"); cmds+=("$2"); }
+add "igzip -dc data.gz > file"           "igzip -dc data.gz > out/d"
+add "gzip -dc data.gz > file"            "gzip -dc data.gz > out/d"
+add "TGUnZipThread .gz"                  "$drv restore gz data.gz out d"
+add "7z x aes.zip (AES-256 deflate)"     "7z x -p\"\$QV_BENCH_PASSWORD\" -oout aes.zip"
+add "TGUnZipThread .gze (AES-256)"       "$drv restore gz data.gze out d -"
+add "TZipRead member (AES-256 deflate)"  "$drv restore zip aes.zip out d -"
+add "TDecryptThread .enc (AES-256)"      "$drv restore enc data.enc out d -"
+add "cp data file"                       "cp data out/d"
+add "TCopyThread"                        "$drv restore copy data out d"
+rounds=${QV_BENCH_ROUNDS:-3}
+declare -a best
+for ((r = 0; r < rounds; r++)); do
+  for i in "${!cmds[@]}"; do
     rm -rf "$work/out"; mkdir -p "$work/out"
-    local s e d
-    s=$(date +%s%N); "$@" >/dev/null 2>&1; e=$(date +%s%N)
+    s=$(date +%s%N)
+    (cd "$work" && bash -c "${cmds[$i]}") >/dev/null 2>&1 || { echo "failed: ${labels[$i]}"; exit 1; }
+    e=$(date +%s%N)
     d=$((e - s))
-    if [ "$best" -eq 0 ] || [ "$d" -lt "$best" ]; then best=$d; fi
+    if [ -z "${best[$i]:-}" ] || [ "$d" -lt "${best[$i]}" ]; then best[$i]=$d; fi
   done
-  awk -v l="$label" -v ns="$best" -v mib="$size_mib" 'BEGIN { printf "   %-36s %7.3f s  %7.0f MiB/s\n", l, ns / 1e9, mib / (ns / 1e9) }'
-}
-
-echo "== timings (best of 3; output to $work/out)"
-t "igzip -dc data.gz > file"          sh -c "igzip -dc '$work/data.gz' > '$work/out/d'"
-t "gzip -dc data.gz > file"           sh -c "gzip -dc '$work/data.gz' > '$work/out/d'"
-t "TGUnZipThread .gz"                 "$drv" restore gz "$work/data.gz" "$work/out" d
-t "7z x aes.zip (AES-256 deflate)"    7z x -p"$QV_BENCH_PASSWORD" -o"$work/out" "$work/aes.zip"
-t "TGUnZipThread .gze (AES-256)"      "$drv" restore gz "$work/data.gze" "$work/out" d -
-t "TZipRead member (AES-256 deflate)" "$drv" restore zip "$work/aes.zip" "$work/out" d -
-t "TDecryptThread .enc (AES-256)"     "$drv" restore enc "$work/data.enc" "$work/out" d -
-t "cp data file"                      cp "$work/data" "$work/out/d"
-t "TCopyThread"                       "$drv" restore copy "$work/data" "$work/out" d
+done
+echo "== timings (best of $rounds interleaved rounds; output to tmpfs)"
+for i in "${!cmds[@]}"; do
+  awk -v l="${labels[$i]}" -v ns="${best[$i]}" -v mib="$size_mib" \
+    'BEGIN { printf "   %-36s %7.3f s  %7.0f MiB/s\n", l, ns / 1e9, mib / (ns / 1e9) }'
+done
 
 echo "== peak memory of one restore (max RSS)"
 for kind in "gz data.gz" "gz data.gze -" "zip aes.zip -" "enc data.enc -" "copy data"; do

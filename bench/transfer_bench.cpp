@@ -2,7 +2,7 @@
 // engine does (a worker with a progress handler served on this thread) and prints the time, or
 // writes ".gz"/".gze"/".enc" backup files with the engine's writing side.
 //
-//   qv_bench_transfer write-gz  SOURCE DEST [PASSWORD]   (PASSWORD given: ".gze", AES-256)
+//   qv_bench_transfer write-gz  SOURCE DEST [PASSWORD]   (PASSWORD given: ".gze"; key mode by its length)
 //   qv_bench_transfer write-enc SOURCE DEST PASSWORD
 //   qv_bench_transfer restore copy|enc|gz|zip SOURCE TARGETDIR NAME [PASSWORD]
 // The password is read from the environment variable QV_BENCH_PASSWORD when given as "-".
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     if (mode == "write-gz" || mode == "write-enc") {
         const std::string pw = Password(argc, argv, 4);
         std::unique_ptr<TEncryption> engine;
-        if (!pw.empty()) engine = std::make_unique<TEncryption>(pw, 3, kWorkerBufSize);
+        if (!pw.empty()) engine = std::make_unique<TEncryption>(pw, 0, kWorkerBufSize);
         bool ok;
         if (mode == "write-gz") {
             qvtest::TGzWriteOptions o;

@@ -1,6 +1,7 @@
 #include "transfer/CopyThread.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/FileAttr.h"
 #include "core/FileStream.h"
@@ -10,6 +11,7 @@
 #include "core/TargetDir.h"
 #include "transfer/Crc32.h"
 #include "transfer/Inflate.h"
+#include "transfer/KernelCopy.h"
 
 
 namespace qv {
@@ -74,7 +76,7 @@ TResultCode TCopyThread::Execute() {
     if (code != 0) return code;
     const int64_t size = sSource->Size();
     ReportProgress(acCopy, -size, true);
-    code = CopyBlocks(*sSource, size, true, acCopy);
+    code = CopyFileData(size);
     if (code != 0) return code;
     return CompleteTarget(FCopyAcl, attr, times, CheckTime());
 }
@@ -165,6 +167,40 @@ TResultCode TCopyThread::CopyBlocks(TStream& source, int64_t length, bool speedL
         left -= static_cast<int64_t>(got);
     } while (left > 0 && code == 0);
     return code;
+}
+
+// A plain copy has nothing to check in the bytes, so the kernel moves them where it can (one copy
+// inside the kernel instead of two through the buffer); one report per block as before.
+TResultCode TCopyThread::CopyFileData(int64_t length) {
+    auto* in = dynamic_cast<TFileStream*>(sSource);
+    auto* out = dynamic_cast<TFileStream*>(sDest);
+    if (in == nullptr || out == nullptr || length == 0) return CopyBlocks(*sSource, length, true, acCopy);
+    const int64_t inBase = in->Position();
+    const int64_t outBase = out->Position();
+    int64_t done = 0;
+    while (done < length) {
+        if (Cancelled()) return rcUserBreak;
+        const int64_t n = std::min<int64_t>(FBufSize, length - done);
+        int64_t moved = 0;
+        while (moved < n) {
+            int err = 0;
+            const int64_t r = KernelCopy(in->Fd(), inBase + done + moved, out->Fd(), outBase + done + moved,
+                                         static_cast<size_t>(n - moved), err);
+            if (r < 0 && err == ENOSYS && done + moved == 0) {
+                return CopyBlocks(*sSource, length, true, acCopy);  // not possible here: through the buffer
+            }
+            if (r < 0) return sevError + ((err == ENOSPC || err == EDQUOT) ? rcLowDiskSpace : rcWriteFailed);
+            if (r == 0) return sevError + rcReadFailed;  // the source ended early
+            moved += r;
+        }
+        done += n;
+        UTotal = done;
+        in->Seek(inBase + done);
+        out->Seek(outBase + done);
+        ReportProgress(acCopy, UTotal, true);
+        if (UserBreak()) return rcUserBreak;
+    }
+    return 0;
 }
 
 TResultCode TCopyThread::WriteBlock(size_t n) {

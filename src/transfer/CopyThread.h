@@ -69,7 +69,7 @@ public:
     TResultCode ErrorCode() const { return FError.load(std::memory_order_acquire); }
     // The operation bits this worker adds to a failure (opCopy, opGunzip, opDecrypt, opZip).
     TResultCode ErrorType() const { return FErrFlag; }
-    // Running CRC-32 of the data that passed the loops.
+    // Running CRC-32 of the data that passed the loops (a plain copy that the kernel moved has none).
     uint32_t Crc() const { return FCrc; }
 
     // Any thread: the running loop stops after its current block with rcUserBreak.
@@ -109,6 +109,8 @@ protected:
     TResultCode InflateBlocks(TStream& source, bool speedLimit, int64_t inputLength, int64_t outputLimit = -1,
                               TResultCode overLimitCode = sevError + rcReadFailed, TFileAction action = acUnCompress,
                               const std::function<int64_t()>& count = {});
+    // The data of a plain copy: moved by the kernel where it can, else CopyBlocks (no CRC then).
+    TResultCode CopyFileData(int64_t length);
     // Writes the first n bytes of the buffer to sDest: 0, 0x107 (medium full) or 0x105.
     TResultCode WriteBlock(size_t n);
     // Permissions (optionally), times and attributes on the pending file, then the rename over the
