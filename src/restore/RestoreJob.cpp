@@ -307,6 +307,9 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, bool gzip,
 std::unique_ptr<TZipRead> TRestoreJob::OpenArchive(const std::string& archive) {
     auto zip = std::make_unique<TZipRead>(archive, std::string_view(), 0, static_cast<int>(kWorkerBufSize));
     if (!FPassword.Empty()) zip->InitEncryption(FPassword.Bytes().View(), 0);
+    // Member extractions show no progress, but every block hand-off lets the wait pump the
+    // frontend's events at once, so Stop acts on large members too.
+    zip->SetOnProgress([](TFileAction, int64_t, bool) {});
     zip->ReadDirectory();
     return zip;
 }

@@ -1,0 +1,147 @@
+// Stop, Pause and Continue pressed at chosen moments through the scripted frontend.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "RestoreTestUtil.h"
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+struct RunControl : ::testing::Test, TJobFixture {
+    std::vector<uint8_t> Big = MakeData(6 * 1024 * 1024, 21, false);
+    RunControl() {
+        Fe.Mode = TRestoreMode::rmFiles;
+        Put("big.bin", Big);
+        Fe.Files = {S("big.bin")};
+    }
+};
+
+}  // namespace
+
+TEST_F(RunControl, StopWhileCopyingLeavesNothingAndReportsNothing) {
+    WriteText(D("big.bin"), "users own file");
+    Fe.OnProgress = [&](int p) {
+        if (p > 0 && Job.Restoring()) Job.Stop();
+    };
+    ASSERT_TRUE(Job.Start());
+    EXPECT_TRUE(Job.LastRun().Stopped);
+    EXPECT_EQ(ReadText(D("big.bin")), "users own file");  // the existing file stays as it was
+    EXPECT_TRUE(Fe.Errors.empty());
+    EXPECT_EQ(Fe.Infos, std::vector<std::string>{"0 files copied"});
+    EXPECT_FALSE(Job.InRun());
+    EXPECT_FALSE(Job.Paused());
+}
+
+TEST_F(RunControl, PauseHoldsTheWorkerUntilContinue) {
+    bool paused = false;
+    size_t reportsAtPause = 0;
+    int pumpsWhilePaused = 0;
+    Fe.OnProgress = [&](int p) {
+        if (p > 0 && !paused) {
+            paused = true;
+            Job.Pause();
+            reportsAtPause = Fe.ProgressValues.size();
+        }
+    };
+    Fe.OnPump = [&] {
+        if (Job.Paused() && ++pumpsWhilePaused == 5) {
+            // Held: no report came while paused.
+            EXPECT_EQ(Fe.ProgressValues.size(), reportsAtPause);
+            Job.Continue();
+        }
+    };
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(pumpsWhilePaused, 5);
+    EXPECT_EQ(ReadAll(D("big.bin")), Big);
+    EXPECT_EQ(Fe.Infos, std::vector<std::string>{"1 files copied"});
+}
+
+TEST_F(RunControl, PauseThenStopEndsTheRun) {
+    int pumps = 0;
+    Fe.OnProgress = [&](int p) {
+        if (p > 0 && !Job.Paused() && pumps == 0) Job.Pause();
+    };
+    Fe.OnPump = [&] {
+        if (Job.Paused() && ++pumps == 3) Job.Stop();
+    };
+    ASSERT_TRUE(Job.Start());
+    EXPECT_TRUE(Job.LastRun().Stopped);
+    EXPECT_FALSE(Exists(D("big.bin")));
+    EXPECT_FALSE(Job.Paused());
+    EXPECT_FALSE(Job.Restoring());
+}
+
+TEST_F(RunControl, StopDuringDecryptionAndDuringAMemberExtraction) {
+    WriteAll(Tmp / "plain", Big);
+    MakeEnc(Tmp / "plain", S("big.enc"), "pw");
+    Fe.Files = {S("big.enc"), S("big.bin")};
+    Fe.Passwords = {{TPasswordResult::prOK, "pw"}};
+    // A ".enc" restore announces no total: stop at its first report.
+    Fe.OnProgress = [&](int) {
+        if (Job.Restoring()) Job.Stop();
+    };
+    ASSERT_TRUE(Job.Start());
+    EXPECT_FALSE(Exists(D("big")));
+    EXPECT_FALSE(Exists(D("big.bin")));
+    EXPECT_TRUE(Job.LastRun().Stopped);
+
+    if (!HaveTool("zip")) return;
+    ASSERT_EQ(qvtest::Run("cd " + Quote(Src) + " && zip -q0 big.zip big.bin"), 0);
+    Fe.Files = {S("big.zip/big.bin")};
+    Fe.OnProgress = nullptr;
+    Fe.OnPump = [&] {
+        if (Job.Restoring()) Job.Stop();
+    };
+    ASSERT_TRUE(Job.Start());
+    EXPECT_TRUE(Job.LastRun().Stopped);
+    EXPECT_FALSE(Exists(D("big.bin")));
+}
+
+TEST_F(RunControl, PauseBetweenFilesOfAFolderWaitsForContinue) {
+    Fe.Mode = TRestoreMode::rmDirectory;
+    Fe.Folder = Tmp / "tree";
+    MakeDir(Tmp / "tree");
+    for (int i = 0; i < 3; ++i) WriteText(Tmp / ("tree/f" + std::to_string(i)), "x");
+    int pumps = 0;
+    bool once = false;
+    Fe.OnFile = [&](const std::string&) {
+        if (!once) {
+            once = true;
+            Job.Pause();
+        }
+    };
+    Fe.OnPump = [&] {
+        if (Job.Paused() && ++pumps == 2) Job.Continue();
+    };
+    ASSERT_TRUE(Job.Start());
+    EXPECT_GE(pumps, 2);
+    EXPECT_EQ(Fe.Infos, std::vector<std::string>{"3 files copied"});
+}
+
+TEST_F(RunControl, NoSecondStartWhileARunIsGoing) {
+    bool refused = false;
+    Fe.OnProgress = [&](int) {
+        if (!refused) refused = !Job.Start();
+    };
+    ASSERT_TRUE(Job.Start());
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(Fe.Infos, std::vector<std::string>{"1 files copied"});
+}
+
+TEST_F(RunControl, AnExceptionLeavesTheJobIdle) {
+    Fe.OnProgress = [&](int p) {
+        if (p > 0) throw std::runtime_error("frontend failed");
+    };
+    EXPECT_THROW(Job.Start(), std::runtime_error);
+    EXPECT_FALSE(Job.InRun());
+    EXPECT_FALSE(Job.Restoring());
+    EXPECT_EQ(Fe.StatusChanges, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(Exists(D("big.bin")));
+    // The job can run again.
+    Fe.OnProgress = nullptr;
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(ReadAll(D("big.bin")), Big);
+}
