@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr size_t kBlock = 512 * 1024;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
@@ -140,32 +140,29 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t>& rec = record.Data();
     const size_t header = static_cast<size_t>(engine.GetHeaderSize());
 
-    // H: HMAC-SHA1 alone over the ciphertext, in work-buffer steps.
+    // Every round measures each contender once, so that a busy machine slows them alike;
+    // the best round of each counts.
     EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     EVP_MAC_CTX* mctx = EVP_MAC_CTX_new(mac);
     char digest[] = "SHA1";
     OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
     const uint8_t key[32] = {1, 2, 3};
-    const double tH = Best([&] {
+    // H: HMAC-SHA1 alone over the ciphertext, in work-buffer steps.
+    auto hmacAlone = [&] {
         EVP_MAC_init(mctx, key, 32, params);
         for (size_t i = 0; i < size; i += kBlock) EVP_MAC_update(mctx, rec.data() + header + i, std::min(kBlock, size - i));
         uint8_t out[20];
         size_t n = 0;
         EVP_MAC_final(mctx, out, &n, sizeof out);
-    });
-    EVP_MAC_CTX_free(mctx);
-    EVP_MAC_free(mac);
-
-    // C: the keystream alone, in place over the data, in work-buffer steps.
+    };
+    // C: the keystream alone, in place over a copy of the data, in work-buffer steps.
     std::vector<uint8_t> work(plain);
-    const double tC = Best([&] {
+    auto keystreamAlone = [&] {
         TFCryptContext ctx;
         uint8_t salt[16] = {}, pv[2];
         InitCryptContext(3, reinterpret_cast<const uint8_t*>(password.data()), static_cast<uint32_t>(password.size()), salt, pv, ctx);
         for (size_t i = 0; i < size; i += kBlock) ApplyKeystream(work.data() + i, std::min(kBlock, size - i), ctx);
-    });
-    work = std::vector<uint8_t>();
-
+    };
     // The engine: DecryptStream memory to memory, into a destination already in memory.
     TMemoryStream dest;
     dest.Data().resize(size);
@@ -175,16 +172,25 @@ int main(int argc, char** argv) {
         dest.Seek(0);
         ok = engine.DecryptStream(src, &dest, static_cast<int64_t>(rec.size()), false) && ok;
     };
-    engine.SetOverlap(false);
-    const double tS = Best(decrypt);
-    ok = ok && dest.Data() == plain;
-    engine.SetOverlap(true);
-    const double tE = Best(decrypt);
-    ok = ok && dest.Data() == plain;
-    const double tV = Best([&] {
+    auto verify = [&] {
         TSpanStream src(rec.data(), rec.size());
         ok = engine.DecryptStream(src, nullptr, static_cast<int64_t>(rec.size()), false) && ok;
-    });
+    };
+    double tH = 1e30, tC = 1e30, tS = 1e30, tE = 1e30, tV = 1e30;
+    for (int round = 0; round < kRounds; ++round) {
+        tH = std::min(tH, Best(hmacAlone, 1));
+        tC = std::min(tC, Best(keystreamAlone, 1));
+        engine.SetOverlap(false);
+        tS = std::min(tS, Best(decrypt, 1));
+        ok = ok && dest.Data() == plain;
+        engine.SetOverlap(true);
+        tE = std::min(tE, Best(decrypt, 1));
+        ok = ok && dest.Data() == plain;
+        tV = std::min(tV, Best(verify, 1));
+    }
+    EVP_MAC_CTX_free(mctx);
+    EVP_MAC_free(mac);
+    work = std::vector<uint8_t>();
     dest.Data() = std::vector<uint8_t>();
 
     const double H = mb / tH, C = mb / tC, bound = 1.0 / (1.0 / H + 1.0 / C);
@@ -204,20 +210,23 @@ int main(int argc, char** argv) {
         PreparePasswordPads(reinterpret_cast<const uint8_t*>(password.data()), password.size(), pads);
         TFCryptContext ctx;
         uint8_t salt[16] = {9, 8, 7}, pv[2], out[66];
-        constexpr int kReps = 200;
-        const double tInit = Best([&] {
-            for (int i = 0; i < kReps; ++i) {
-                salt[0] = static_cast<uint8_t>(i);
-                InitCryptContext(mode, pads, static_cast<uint32_t>(password.size()), salt, pv, ctx);
-            }
-        }) / kReps;
-        const double tLib = Best([&] {
-            for (int i = 0; i < kReps; ++i) {
-                salt[0] = static_cast<uint8_t>(i);
-                PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt, SaltLength(mode), 1000,
-                                       KeyMaterialLength(mode), out);
-            }
-        }) / kReps;
+        constexpr int kReps = 50;
+        double tInit = 1e30, tLib = 1e30;
+        for (int round = 0; round < 3 * kRounds; ++round) {
+            tInit = std::min(tInit, Best([&] {
+                                 for (int i = 0; i < kReps; ++i) {
+                                     salt[0] = static_cast<uint8_t>(i);
+                                     InitCryptContext(mode, pads, static_cast<uint32_t>(password.size()), salt, pv, ctx);
+                                 }
+                             }, 1) / kReps);
+            tLib = std::min(tLib, Best([&] {
+                                for (int i = 0; i < kReps; ++i) {
+                                    salt[0] = static_cast<uint8_t>(i);
+                                    PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt,
+                                                           SaltLength(mode), 1000, KeyMaterialLength(mode), out);
+                                }
+                            }, 1) / kReps);
+        }
         ClearPasswordPads(pads);
         std::printf("  AES-%d (%2d bytes)            %8.3f ms              %8.3f ms           %5.2f\n", 64 * mode + 64,
                     KeyMaterialLength(mode), tInit * 1e3, tLib * 1e3, tInit / tLib);
