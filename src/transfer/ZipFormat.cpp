@@ -178,6 +178,7 @@ TEndInfo ReadEnd(TStream& s, int64_t fileSize) {
     }
     if (wantsZip64 && haveLocator) {
         const uint64_t recPos = LoadLe64(loc + 8);
+        Require(endPos >= Zip64LocatorSize + Zip64EndRecordSize);
         Require(recPos <= static_cast<uint64_t>(endPos - Zip64LocatorSize - Zip64EndRecordSize));
         uint8_t rec[Zip64EndRecordSize];
         ReadAt(s, static_cast<int64_t>(recPos), rec, sizeof rec);

@@ -249,3 +249,89 @@ TEST_F(ZipDirectory, NotAZipArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+// Info-ZIP's forced zip64 archive points to its directory only through the zip64 records;
+// damage to them is damage to the directory.
+TEST_F(ZipDirectory, DamagedZip64RecordsRaise) {
+    if (!HaveTool("zip")) GTEST_SKIP() << "zip missing";
+    ASSERT_TRUE(RunIn(FDir.Path(), "zip -q -r -fz z64.zip d"));
+    const Bytes good = ReadAll(FDir / "z64.zip");
+    const size_t end = good.size() - 22;
+    ASSERT_EQ(Get32(good, end), ZipEndSig);
+    ASSERT_EQ(Get32(good, end + 16), 0xFFFFFFFFu);  // the directory offset is only in the zip64 record
+    const size_t locator = end - 20;
+    ASSERT_EQ(Get32(good, locator), Zip64LocatorSig);
+    const size_t record = Get32(good, locator + 8);
+    ASSERT_EQ(Get32(good, record), Zip64EndSig);
+
+    struct TCase {
+        const char* What;
+        size_t At;
+        uint32_t Value;
+    };
+    const TCase cases[] = {
+        {"locator signature", locator, 0x12345678},
+        {"locator points past the end", locator + 8, 0x7FFFFFF0},
+        {"locator points into the end record", locator + 8, static_cast<uint32_t>(end - 10)},
+        {"zip64 record signature", record, 0x12345678},
+        {"directory offset past the end", record + 48, 0x7FFFFFF0},
+        {"directory size past the end", record + 40, 0x7FFFFFF0},
+        {"entry count beyond the directory", record + 32, 0x00FFFFFF},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Bytes bad = good;
+        bad[c.At] = static_cast<uint8_t>(c.Value);
+        bad[c.At + 1] = static_cast<uint8_t>(c.Value >> 8);
+        bad[c.At + 2] = static_cast<uint8_t>(c.Value >> 16);
+        bad[c.At + 3] = static_cast<uint8_t>(c.Value >> 24);
+        TMemoryStream s(bad);
+        std::vector<TZipEntry> entries;
+        int64_t dirOffset = 0;
+        try {
+            ReadZipDirectory(s, "z64.zip", entries, dirOffset);
+            ADD_FAILURE() << "no error";
+        } catch (const EZipError& e) {
+            EXPECT_EQ(e.ZipError(), 0x4120u);
+            EXPECT_TRUE(entries.empty());
+        }
+    }
+}
+
+// A central entry whose sizes or name disagree with its local header is refused at extraction.
+TEST_F(ZipDirectory, LocalHeaderMustAgreeWithItsEntry) {
+    ASSERT_TRUE(Python(R"(
+z = zipfile.ZipFile('a.zip', 'w', zipfile.ZIP_DEFLATED)
+z.writestr('member.txt', b'data ' * 100)
+z.close()
+)"));
+    const Bytes good = ReadAll(FDir / "a.zip");
+    ASSERT_EQ(Get32(good, 0), ZipLocalHeaderSig);
+    struct TCase {
+        const char* What;
+        size_t At;
+        uint8_t Xor;
+        bool Readable;
+    };
+    const TCase cases[] = {
+        {"local signature", 0, 0x01, false},  {"local method", 8, 0x08, false}, {"local CRC", 14, 0x01, false},
+        {"local csize", 18, 0x01, false},     {"local usize", 22, 0x01, false}, {"local name", 30, 0x20, false},
+        {"local time only", 10, 0x01, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Bytes bad = good;
+        bad[c.At] ^= c.Xor;
+        TMemoryStream s(bad);
+        std::vector<TZipEntry> entries;
+        int64_t dirOffset = 0;
+        ReadZipDirectory(s, "a.zip", entries, dirOffset);
+        ASSERT_EQ(entries.size(), 1u);
+        TZipFileInfo info;
+        EXPECT_EQ(ReadMemberHeader(s, entries[0].Header, info), c.Readable);
+    }
+}
+
+}  // namespace
