@@ -34,7 +34,7 @@ public:
         step.End = s.block_state == ISAL_BLOCK_FINISH;
         // Whole bytes still held in the bit buffer at the end lie beyond the deflate data.
         uint32_t unused = s.avail_in;
-        if (step.End) unused += static_cast<uint32_t>(s.read_in_length / 8);
+        if (step.End && s.read_in_length > 0) unused += static_cast<uint32_t>(s.read_in_length / 8);
         if (unused > inBefore) {
             step.GiveBack = unused - inBefore;
             unused = inBefore;
