@@ -31,6 +31,9 @@ bool IsLink(const std::string& path);
 int64_t FileSize(const std::string& path);
 // Last-write time as 32-bit Unix seconds (links followed); 0 when missing.
 uint32_t FileWriteUnix(const std::string& path);
+// Size and last-write time (32-bit Unix seconds, as FileTimeToUnix gives them) of a backup file in
+// one look; links not followed. False when it cannot be read.
+bool SourceSizeAndTime(const std::string& path, int64_t& size, uint32_t& time);
 // The path with every link resolved; for a path that does not exist yet, the deepest existing
 // folder resolved and the rest appended. Lexically normalised, without a trailing delimiter.
 std::string RealPath(const std::string& path);

@@ -89,6 +89,18 @@ uint32_t FileWriteUnix(const std::string& path) {
     return UnixOf(st.st_mtim);
 }
 
+bool SourceSizeAndTime(const std::string& path, int64_t& size, uint32_t& time) {
+    struct stat st;
+    if (!StatLong(path, st, false)) {
+        size = 0;
+        time = 0;
+        return false;
+    }
+    size = static_cast<int64_t>(st.st_size);
+    time = UnixOf(st.st_mtim);
+    return true;
+}
+
 std::string RealPath(const std::string& path) {
     // Absolute and lexically normalised first.
     std::string abs = path;

@@ -23,6 +23,14 @@ namespace {
 constexpr std::chrono::milliseconds kPumpSlice(20);
 constexpr std::chrono::milliseconds kPauseRound(100);
 
+// The worker's block buffer: 512 KiB, or less for a small file, which then still moves in one
+// block (a fresh buffer is cleared, and clearing 512 KiB per small file would cost more than the file).
+uint32_t BufferFor(int64_t size) {
+    uint32_t n = 64 * 1024;
+    while (n < kWorkerBufSize && static_cast<int64_t>(n) < size) n *= 2;
+    return n;
+}
+
 }  // namespace
 
 std::string JoinRel(const std::string& folder, const std::string& name) {
@@ -281,17 +289,25 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, bool gzip,
         // Stopped before this file began: it is not started at all.
         if (!FRestoring) return 0;
         const std::string rel = JoinRel(relDir, name);
+        int64_t sourceSize = 0;
+        uint32_t sourceTime = 0;
+        rfs::SourceSizeAndTime(source, sourceSize, sourceTime);
         if (FRun->Dir) {
-            const int32_t sourceTime = static_cast<int32_t>(FileTimeToUnix(GetFileWriteTime(source)));
-            if (!CanOverwrite(OverwriteOptions(), *FRun->Dir, rel, sourceTime)) return 0;
+            if (!CanOverwrite(OverwriteOptions(), *FRun->Dir, rel, static_cast<int32_t>(sourceTime))) return 0;
             if (makeFolder && !relDir.empty()) FRun->Dir->MakeDirs(relDir);
         }
         const TTargetName target{FRun->Dir.get(), relDir, name};
         std::unique_ptr<TCopyThread> worker;
-        if (gzip) worker = std::make_unique<TGUnZipThread>(source, target, EngineForPassword());
-        else if (encKind) worker = std::make_unique<TDecryptThread>(source, target, encrypted ? EngineForPassword() : nullptr);
-        else worker = std::make_unique<TCopyThread>(source, target);
-        rc = WaitForWorker(std::move(worker), showProgress);
+        // A gzip body unpacks to more than it holds.
+        const uint32_t buffer = BufferFor(gzip ? sourceSize * 4 : sourceSize);
+        if (gzip) worker = std::make_unique<TGUnZipThread>(source, target, EngineForPassword(), buffer);
+        else if (encKind)
+            worker = std::make_unique<TDecryptThread>(source, target, encrypted ? EngineForPassword() : nullptr, buffer);
+        else worker = std::make_unique<TCopyThread>(source, target, buffer);
+        // A file that moves in one block shows no progress of its own: its two reports would cost two
+        // thread hand-offs for a bar that would only flash.
+        const bool oneBlock = !encrypted && (gzip ? sourceSize * 4 : sourceSize) <= static_cast<int64_t>(buffer);
+        rc = WaitForWorker(std::move(worker), showProgress && !oneBlock);
         if (encrypted && ErrorNumber(rc) == rcDecryptFailed && FRestoring) {
             if (FPassword.TryOtherForm()) continue;
             FPassword.Clear();
