@@ -19,9 +19,10 @@ public:
     TTerminal& operator=(const TTerminal&) = delete;
 
     void Write(std::string_view text);
-    // Reads one line without its line end. With `secret` the typed characters are not echoed (the
-    // line end is). trEnd: Ctrl-D on an empty line; trStopped: a stop signal came while waiting.
-    TTermRead ReadLine(TSecretBytes& line, bool secret);
+    // Shows `prompt`, then reads one line without its line end. With `secret` the typed characters
+    // are not echoed (the line end is); echo is off before the prompt shows, so nothing typed at the
+    // prompt is ever echoed. trEnd: Ctrl-D on an empty line; trStopped: a stop signal came.
+    TTermRead ReadLine(TSecretBytes& line, bool secret, std::string_view prompt = {});
 
     explicit TTerminal(int fd) : FFd(fd) {}
 

@@ -161,9 +161,8 @@ bool TTerminalFrontend::Confirm(const std::string& message) {
     } else if (FIo.Tty) {
         FLive.Clear();
         for (;;) {
-            FIo.Tty->Write(question + " [Y/n] ");
             TSecretBytes answer;
-            const TTermRead r = FIo.Tty->ReadLine(answer, false);
+            const TTermRead r = FIo.Tty->ReadLine(answer, false, question + " [Y/n] ");
             if (r == TTermRead::trStopped) CheckStop();
             if (r != TTermRead::trLine) {
                 yes = false;
@@ -254,9 +253,8 @@ TPasswordResult TTerminalFrontend::PromptOnTerminal(const std::string& prompt, T
     TTerminal& tty = *FIo.Tty;
     tty.Write(Lines(prompt) + "\n");
     for (;;) {
-        tty.Write("Password (Enter = OK; empty line = Skip/Cancel choices): ");
         TSecretBytes typed;
-        TTermRead r = tty.ReadLine(typed, true);
+        TTermRead r = tty.ReadLine(typed, true, "Password (Enter = OK; empty line = Skip/Cancel choices): ");
         if (r == TTermRead::trStopped) CheckStop();
         if (r != TTermRead::trLine) return TPasswordResult::prCancel;
         if (!typed.Empty()) {
@@ -264,10 +262,10 @@ TPasswordResult TTerminalFrontend::PromptOnTerminal(const std::string& prompt, T
             return TPasswordResult::prOK;
         }
         for (;;) {
-            tty.Write("s = Skip this file, c = Cancel the restore, o = OK without a password (copy it still "
-                      "encrypted), Enter = type the password: ");
             TSecretBytes choice;
-            r = tty.ReadLine(choice, false);
+            r = tty.ReadLine(choice, false,
+                             "s = Skip this file, c = Cancel the restore, o = OK without a password (copy it "
+                             "still encrypted), Enter = type the password: ");
             if (r == TTermRead::trStopped) CheckStop();
             if (r != TTermRead::trLine) return TPasswordResult::prCancel;
             const std::string& c = choice.Bytes();

@@ -57,8 +57,9 @@ void TTerminal::Write(std::string_view text) {
     }
 }
 
-TTermRead TTerminal::ReadLine(TSecretBytes& line, bool secret) {
+TTermRead TTerminal::ReadLine(TSecretBytes& line, bool secret, std::string_view prompt) {
     TEchoOff echo(FFd, secret);
+    Write(prompt);
     // Built in a buffer that never reallocates, so no copy of a password is left behind.
     std::string buffer;
     buffer.reserve(kMaxLine);
