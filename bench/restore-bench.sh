@@ -3,7 +3,7 @@
 #   bench/restore-bench.sh BUILD_DIR [dir|schedule|all]
 # dir:      100,000 files of 1-8 KiB in 1,000 folders, restored by mode Directory, against
 #           "tar -C src -cf - . | tar -C dst -xf -".
-# schedule: 10 backup sets x 100,000 empty files (1,000 folders each), scanned by mode From
+# schedule[-distinct]: 10 backup sets x 100,000 empty files (1,000 folders each), scanned by mode From
 #           schedule, against "find BASE -type f -printf '%T@ %p\n'"; peak memory per candidate.
 # The trees are made once per call and removed at the end.
 set -euo pipefail
@@ -42,17 +42,20 @@ PY
   rm -rf "$ROOT/src" "$ROOT/dst" "$ROOT/tar"
 fi
 
-if [[ $WHAT == schedule || $WHAT == all ]]; then
-  python3 - "$ROOT/base" <<'PY'
+# "schedule": every set holds the same 100,000 names (100,000 candidates);
+# "schedule-distinct": names differ between sets (1,000,000 candidates, for the memory check).
+if [[ $WHAT == schedule* || $WHAT == all ]]; then
+  python3 - "$ROOT/base" "$WHAT" <<'PY'
 import os, sys
 root = sys.argv[1]
+distinct = sys.argv[2] == "schedule-distinct"
 day = 1710028800  # 2024-03-10 00:00 UTC
 for s in range(10):
     for d in range(1000):
         p = os.path.join(root, "BD%02d" % s, "dir%04d" % d)
         os.makedirs(p)
         for f in range(100):
-            name = os.path.join(p, "file%06d.txt" % (d * 100 + f))
+            name = os.path.join(p, "file%06d%s.txt" % (d * 100 + f, "-%d" % s if distinct else ""))
             os.close(os.open(name, os.O_CREAT | os.O_WRONLY, 0o644))
             t = day + s * 600 + f
             os.utime(name, (t, t))
