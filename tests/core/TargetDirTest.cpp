@@ -286,6 +286,10 @@ TEST(TargetDir, DeepPathsBeyondPathMax) {
 // Without /proc the pending files take random names from the start and the umask is read by
 // setting it back; run the other TargetDir tests again in a mount namespace without /proc.
 TEST(TargetDir, WorksWithoutProc) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer runtime reads its options and thread list from /proc and aborts without it.
+    GTEST_SKIP() << "not under the address sanitizer";
+#endif
     if (geteuid() != 0 || !qvtest::HaveTool("unshare")) GTEST_SKIP() << "needs root and unshare";
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
