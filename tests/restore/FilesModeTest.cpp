@@ -237,3 +237,24 @@ TEST_F(FilesMode, NeverModeKeepsExistingTarget) {
     EXPECT_EQ(ReadText(D("a.txt")), "mine");
     EXPECT_EQ(Fe.Infos, std::vector<std::string>{"0 files copied"});
 }
+
+TEST_F(FilesMode, EveryRunAsksAgainAndNoOldPasswordIsUsed) {
+    const auto x = Data(2000, 17);
+    WriteAll(Tmp / "x", x);
+    MakeEnc(Tmp / "x", S("a.enc"), "pw");
+    MakeGze(Tmp / "x", S("b.gze"), "pw");
+    Fe.Files = {S("a.enc")};
+    Fe.Passwords = {Ok("pw")};
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(ReadAll(D("a")), x);
+    // The next run asks again; confirmed empty, the ".gze" must not be decrypted with the last
+    // run's password: it fails as an encrypted file without a password.
+    Fe.Files = {S("b.gze")};
+    Fe.Passwords = {Ok("")};
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(Fe.Prompts.size(), 2u);
+    EXPECT_FALSE(Exists(D("b")));
+    EXPECT_FALSE(Exists(D("b.enc")));
+    ASSERT_EQ(Fe.Errors.size(), 1u);
+    EXPECT_NE(Fe.Errors[0].first.find("Decryption failed"), std::string::npos) << Fe.Errors[0].first;
+}
