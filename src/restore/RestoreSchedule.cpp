@@ -1,5 +1,6 @@
 // Mode From schedule: the newest copy of every file of the matching backup sets whose time lies
 // before the end of the reference day.
+#include <chrono>
 #include <cmath>
 
 #include "core/DisplayText.h"
@@ -42,7 +43,17 @@ void TRestoreJob::RestoreFromSchedule() {
 
     FFrontend.ShowFile(Translate(texts::kSearching));
     FFrontend.ShowBusy(true);
-    CollectCandidates(source, options, list, [this] { return FRestoring; }, [this] { PauseWait(); });
+    // The scan lets the frontend process its events now and then, so a long scan can be stopped.
+    auto lastPump = std::chrono::steady_clock::now();
+    auto keepGoing = [this, &lastPump] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastPump >= std::chrono::milliseconds(20)) {
+            lastPump = now;
+            FFrontend.Pump();
+        }
+        return FRestoring;
+    };
+    CollectCandidates(source, options, list, keepGoing, [this] { PauseWait(); });
     FFrontend.ShowBusy(false);
 
     const size_t n = list.Count();

@@ -155,3 +155,18 @@ TEST_F(ScheduleMode, StopDuringTheLoopEndsAfterTheCurrentFile) {
     EXPECT_NE(Fe.Infos[0].find("2 of 6 files copied"), std::string::npos) << Fe.Dump();
     EXPECT_FALSE(Job.InRun());
 }
+
+TEST_F(ScheduleMode, StopDuringTheScanEndsWithoutQuestion) {
+    for (int d = 0; d < 300; ++d) PutAt("BD1/d" + std::to_string(d) + "/f.txt", "x", kDay);
+    Fe.OnPump = [&] { Job.Stop(); };
+    // The scan pumps at most every 20 ms; make sure it runs long enough to do so at least once
+    // by pumping from the first folder on through a pause that is continued at once.
+    Fe.OnFile = [&](const std::string& f) {
+        if (f == "Searching for files") Job.Pause();
+    };
+    ASSERT_TRUE(Job.Start());
+    EXPECT_TRUE(Job.LastRun().Stopped);
+    EXPECT_TRUE(Fe.Questions.empty());
+    EXPECT_FALSE(Exists(D("d0/f.txt")));
+    EXPECT_FALSE(Job.InRun());
+}
