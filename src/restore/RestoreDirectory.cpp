@@ -3,6 +3,7 @@
 #include "core/CaseFold.h"
 #include "core/ResultText.h"
 #include "core/SafeName.h"
+#include "core/TargetDir.h"
 #include "core/Translate.h"
 #include "restore/RestoreFs.h"
 #include "restore/RestoreJob.h"
@@ -45,6 +46,14 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
         if (rfs::IsLink(bare)) return;
     }
     if (FRun->Dir && !rel.empty() && !FRun->Dir->IsDir(rel)) FRun->Dir->MakeDirs(rel);
+    // The folder's files are written through the folder opened once (without links), not by
+    // walking down from the target for every file.
+    std::unique_ptr<TTargetDir> sub;
+    if (FRun->Dir && !rel.empty()) {
+        int err = 0;
+        sub = FRun->Dir->OpenSub(rel, err);
+    }
+    TTargetDir* dir = rel.empty() ? FRun->Dir.get() : sub.get();
     std::vector<rfs::TDirEntry> entries;
     rfs::ListFolder(folder, entries, false);
     const std::string prefix = rfs::AddDelim(folder);
@@ -73,7 +82,7 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
             name = rfs::RemoveExt(e.Name);
         }
         bool copied = false;
-        rc = RestoreBackupFile(b, gzip, encrypted, rel, name, b, true, false, copied);
+        rc = RestoreBackupFile(b, gzip, encrypted, dir, "", name, b, true, false, copied);
         if (copied) ++FRun->Copied;
         if (FRun->StopFlag) return;
         if (rc != 0) FRun->AddError(b, rc);

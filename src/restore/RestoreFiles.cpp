@@ -69,7 +69,7 @@ void TRestoreJob::RestoreSelectedFiles() {
             }
             if (!skip) {
                 bool copied = false;
-                rc = RestoreBackupFile(p, gzip, encrypted, "", name, p, true, false, copied);
+                rc = RestoreBackupFile(p, gzip, encrypted, FRun->Dir.get(), "", name, p, true, false, copied);
                 if (copied) ++FRun->Copied;
             }
         }

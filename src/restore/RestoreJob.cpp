@@ -260,7 +260,7 @@ TEncryption* TRestoreJob::EngineForPassword() {
 }
 
 TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, bool gzip, bool encrypted,
-                                           const std::string& relDir, std::string name,
+                                           TTargetDir* dir, const std::string& relDir, std::string name,
                                            const std::string& promptPath, bool showProgress, bool makeFolder,
                                            bool& copied) {
     copied = false;
@@ -292,11 +292,11 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, bool gzip,
         int64_t sourceSize = 0;
         uint32_t sourceTime = 0;
         rfs::SourceSizeAndTime(source, sourceSize, sourceTime);
-        if (FRun->Dir) {
-            if (!CanOverwrite(OverwriteOptions(), *FRun->Dir, rel, static_cast<int32_t>(sourceTime))) return 0;
-            if (makeFolder && !relDir.empty()) FRun->Dir->MakeDirs(relDir);
+        if (dir != nullptr) {
+            if (!CanOverwrite(OverwriteOptions(), *dir, rel, static_cast<int32_t>(sourceTime))) return 0;
+            if (makeFolder && !relDir.empty()) dir->MakeDirs(relDir);
         }
-        const TTargetName target{FRun->Dir.get(), relDir, name};
+        const TTargetName target{dir, relDir, name};
         std::unique_ptr<TCopyThread> worker;
         // A gzip body unpacks to more than it holds.
         const uint32_t buffer = BufferFor(gzip ? sourceSize * 4 : sourceSize);

@@ -98,8 +98,10 @@ private:
     // Building blocks.
     TPasswordResult AskPassword(const std::string& prompt);
     TEncryption* EngineForPassword();
-    TResultCode RestoreBackupFile(const std::string& source, bool gzip, bool encrypted, const std::string& relDir,
-                                  std::string name, const std::string& promptPath, bool showProgress,
+    // `dir` is the target folder (or a folder below it, opened without links) and `relDir` a folder
+    // below that; null `dir`: the target could not be opened and the worker fails.
+    TResultCode RestoreBackupFile(const std::string& source, bool gzip, bool encrypted, TTargetDir* dir,
+                                  const std::string& relDir, std::string name, const std::string& promptPath, bool showProgress,
                                   bool makeFolder, bool& copied);
     std::unique_ptr<TZipRead> OpenArchive(const std::string& archive);
     TResultCode RestoreMember(TZipRead& zip, size_t index, bool& copied);

@@ -109,7 +109,7 @@ void TRestoreJob::RestoreFromSchedule() {
             std::string relDir, name;
             rfs::SplitRel(k, relDir, name);
             bool copied = false;
-            rc = RestoreBackupFile(s, gzip, encrypted, relDir, name, s, false, true, copied);
+            rc = RestoreBackupFile(s, gzip, encrypted, FRun->Dir.get(), relDir, name, s, false, true, copied);
             if (copied) {
                 ++FRun->Copied;
                 copiedSize += size;
