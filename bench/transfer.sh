@@ -9,6 +9,7 @@ if [ ! -x "$build/bin/qv_bench_transfer" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_GUI=OFF -DQV_BUILD_TESTS=OFF >/dev/null
   cmake --build "$build" --target qv_bench_transfer -j 2 >/dev/null
 fi
+build=$(cd "$build" && pwd)
 drv=$build/bin/qv_bench_transfer
 work=$(mktemp -d /dev/shm/qv-transfer-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -62,7 +63,7 @@ for ((r = 0; r < rounds; r++)); do
   for i in "${!cmds[@]}"; do
     rm -rf "$work/out"; mkdir -p "$work/out"
     s=$(date +%s%N)
-    (cd "$work" && bash -c "${cmds[$i]}") >/dev/null 2>&1 || { echo "failed: ${labels[$i]}"; exit 1; }
+    (cd "$work" && bash -c "${cmds[$i]}") >"$work/log" 2>&1 || { echo "failed: ${labels[$i]}"; cat "$work/log"; exit 1; }
     e=$(date +%s%N)
     d=$((e - s))
     if [ -z "${best[$i]:-}" ] || [ "$d" -lt "${best[$i]}" ]; then best[$i]=$d; fi
