@@ -2,6 +2,7 @@
 # Restores the committed sample backup with the given qvrestore-cli and compares with the originals.
 # Usage: sample-test.sh QVRESTORE_CLI REPO
 set -euo pipefail
+export LC_ALL=C.UTF-8 LANGUAGE=en  # the English texts are compared
 cli=$1
 repo=$2
 work=$(mktemp -d)

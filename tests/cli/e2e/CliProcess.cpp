@@ -16,6 +16,9 @@ namespace clitest {
 namespace {
 
 void ApplyEnv(const TEnv& env) {
+    // The tests read the English texts, whatever language the machine is set to.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("LANGUAGE", "en", 1);
     for (const auto& [k, v] : env) {
         if (v == kUnset)
             ::unsetenv(k.c_str());
