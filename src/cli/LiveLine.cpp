@@ -67,9 +67,12 @@ std::string FormatLiveLine(const TLiveState& state, int columns) {
         const int pct = state.Percent < 0 ? 0 : (state.Percent > 100 ? 100 : state.Percent);
         head = fmt::format("[{:3d}%]", pct);
     }
-    const double rate = state.Seconds > 0.05 ? static_cast<double>(state.BytesDone) / state.Seconds : 0.0;
-    head += fmt::format(" {} {}, {}, {}/s  ", state.FilesDone, state.FilesDone == 1 ? "file" : "files",
-                        FormatBytes(state.BytesDone), FormatBytes(static_cast<int64_t>(rate)));
+    head += fmt::format(" {} {}", state.FilesDone, state.FilesDone == 1 ? "file" : "files");
+    if (state.BytesKnown) {
+        const double rate = state.Seconds > 0.05 ? static_cast<double>(state.BytesDone) / state.Seconds : 0.0;
+        head += fmt::format(", {}, {}/s", FormatBytes(state.BytesDone), FormatBytes(static_cast<int64_t>(rate)));
+    }
+    head += "  ";
     const size_t width = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
     if (head.size() >= width) return head.substr(0, width);
     return head + KeepEnd(state.File, width - head.size());

@@ -89,9 +89,10 @@ void TTerminalFrontend::Redraw(bool force) {
     s.Busy = FBusy;
     s.Percent = FPercent;
     s.FilesDone = FFilesShown > 0 ? FFilesShown - 1 : 0;
+    s.BytesKnown = FBytesKnown;
     s.BytesDone = FBytesBefore;
     // In mode From schedule the bar shows the whole run, not the file.
-    if (FCurSize > 0 && FOptions.Mode != TRestoreMode::rmSchedule) s.BytesDone += FCurSize * FMaxPercent / 100;
+    if (FCurSize > 0) s.BytesDone += FCurSize * FMaxPercent / 100;
     s.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
     FLive.Update(s, force);
 }
@@ -110,7 +111,10 @@ void TTerminalFrontend::ShowFile(const std::string& path) {
     FFile = path;
     ++FFileSerial;
     ++FFilesShown;
-    FCurSize = FileSize(path);
+    // Mode From schedule shows keys and an archive's folder restore shows member names, both relative:
+    // their sizes are not to be found here.
+    FCurSize = FOptions.Mode != TRestoreMode::rmSchedule && !path.empty() && path[0] == '/' ? FileSize(path) : -1;
+    if (FCurSize >= 0) FBytesKnown = true;
     FPercent = 0;
     FMaxPercent = 0;
     if (!FOptions.Quiet && !FLive.Enabled()) WriteErr(Printable(path) + "\n");

@@ -91,6 +91,7 @@ private:
     int FMaxPercent = 0;       // of the current file
     int64_t FCurSize = -1;     // size of the current backup file, -1 unknown
     int64_t FBytesBefore = 0;  // sizes of the files before it
+    bool FBytesKnown = false;  // some file's size was known
     std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
 };
 
