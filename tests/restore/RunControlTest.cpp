@@ -145,3 +145,34 @@ TEST_F(RunControl, AnExceptionLeavesTheJobIdle) {
     ASSERT_TRUE(Job.Start());
     EXPECT_EQ(ReadAll(D("big.bin")), Big);
 }
+
+TEST_F(RunControl, PauseDuringAMemberExtractionHoldsTheNextMember) {
+    if (!HaveTool("zip")) GTEST_SKIP() << "zip missing";
+    WriteAll(Src + "/second.bin", Data(1000, 3));
+    ASSERT_EQ(qvtest::Run("cd " + Quote(Src) + " && zip -q0 two.zip big.bin second.bin"), 0);
+    Fe.Mode = TRestoreMode::rmDirectory;
+    Fe.Folder = S("two.zip");
+    Fe.Target = Tmp / "out";
+    Fe.Answers = {true};
+    int pumpsWhilePaused = 0;
+    bool secondSeenWhilePaused = false;
+    Fe.OnFile = [&](const std::string& f) {
+        if (f == "second.bin" && Job.Paused()) secondSeenWhilePaused = true;
+    };
+    Fe.OnPump = [&] {
+        if (!Job.Paused() && pumpsWhilePaused == 0 && !Exists(Tmp / "out/big.bin")) {
+            Job.Pause();  // inside the first member's extraction
+            return;
+        }
+        // The member runs to its end; then the folder restore waits before the next one.
+        if (Job.Paused() && Exists(Tmp / "out/big.bin") && ++pumpsWhilePaused == 2) {
+            EXPECT_EQ(ReadAll(Tmp / "out/big.bin"), Big);
+            EXPECT_FALSE(Exists(Tmp / "out/second.bin"));
+            Job.Continue();
+        }
+    };
+    ASSERT_TRUE(Job.Start());
+    EXPECT_FALSE(secondSeenWhilePaused);
+    EXPECT_TRUE(Exists(Tmp / "out/second.bin"));
+    EXPECT_EQ(Fe.Infos.back(), "2 files copied");
+}
