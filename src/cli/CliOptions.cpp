@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -22,7 +23,8 @@ Passwords (for .enc and .gze files and AES-encrypted zip members), first found w
                            still encrypted, with ".enc" added), or Enter to type again;
                            Ctrl-D or Ctrl-C = Cancel.
   A password from a file, a command or the environment is tried once per encrypted file: a file it
-  does not open is reported as an error ("Decryption failed: wrong password") and the run goes on.
+  does not open is reported as an error ("Decryption failed: wrong password or damaged data") and
+  the run goes on.
   With no password source and no terminal, every encrypted file is reported as an error
   ("Decryption failed: no password given"). An empty password counts as none.
 
@@ -46,19 +48,13 @@ was), the summary is written and the exit status is 3. A second Ctrl-C ends the 
 Exit status: 0 no errors, 1 some files failed, 2 usage, 3 cancelled or declined.
 )";
 
-const char* const kExamplesFiles = R"(
-Examples:
-  qvrestore-cli files --target ~/restored /backup/docs/report.docx.gze /backup/docs/notes.txt.gz
+const char* const kExamplesFiles = R"(  qvrestore-cli files --target ~/restored /backup/docs/report.docx.gze /backup/docs/notes.txt.gz
   qvrestore-cli files --target ~/restored /backup/arch.zip/sub/a.txt   # one member of an archive
 )";
-const char* const kExamplesDir = R"(
-Examples:
-  qvrestore-cli dir --target ~/restored --password-file ~/.qvpass /backup/docs
+const char* const kExamplesDir = R"(  qvrestore-cli dir --target ~/restored --password-file ~/.qvpass /backup/docs
   qvrestore-cli dir --target ~/restored --overwrite older /backup/arch.zip/sub
 )";
-const char* const kExamplesSchedule = R"(
-Examples:
-  qvrestore-cli schedule --target ~/restored --date 2024-03-01 --sets 'BD*' /backup/sched
+const char* const kExamplesSchedule = R"(  qvrestore-cli schedule --target ~/restored --date 2024-03-01 --sets 'BD*' /backup/sched
   qvrestore-cli schedule --target ~/restored --date 2024-03-01 --drive C /backup/sched
 )";
 
@@ -160,19 +156,19 @@ Modes (qvrestore-cli MODE --help for each):
 options: --overwrite always|older|never (default never)  --tolerance SECONDS (default 2)  --ignore-dst
          --no-unpack   --keep-readonly   --yes   --json   --quiet
          --password-file FILE | --password-command CMD | env QVRESTORE_PASSWORD | terminal prompt (OK/Skip/Cancel)
-)") + kExamplesFiles + kExamplesDir + kExamplesSchedule + kOptionsHelp);
+)") + "\nExamples:\n" + kExamplesFiles + kExamplesDir + kExamplesSchedule + kOptionsHelp);
 
     CLI::App* files = app.add_subcommand("files", "restore single backup files or archive members into DIR");
     AddCommonOptions(files, o, overwrite);
     files->add_option("SOURCE", o.Sources, "backup files, or members as ARCHIVE.zip/path/in/archive")
         ->required();
-    files->footer(std::string(kExamplesFiles) + kOptionsHelp);
+    files->footer(std::string("\nExamples:\n") + kExamplesFiles + kOptionsHelp);
 
     CLI::App* dir = app.add_subcommand("dir", "restore everything below a backup folder, keeping its folders");
     AddCommonOptions(dir, o, overwrite);
     std::string dirSource;
     dir->add_option("SOURCE", dirSource, "a backup folder, an archive, or ARCHIVE.zip/folder")->required();
-    dir->footer(std::string(kExamplesDir) + kOptionsHelp);
+    dir->footer(std::string("\nExamples:\n") + kExamplesDir + kOptionsHelp);
 
     CLI::App* sched = app.add_subcommand(
         "schedule", "restore the newest copy of every file of the backup sets below BASE, as of a day");
@@ -192,14 +188,22 @@ options: --overwrite always|older|never (default never)  --tolerance SECONDS (de
         ->type_name("MASK");
     std::string base;
     sched->add_option("BASE", base, "the base folder that holds the backup sets")->required();
-    sched->footer(std::string(kExamplesSchedule) + kOptionsHelp);
+    sched->footer(std::string("\nExamples:\n") + kExamplesSchedule + kOptionsHelp);
 
+    // A password typed on the command line is refused without being echoed in the usage error.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--password" || a.rfind("--password=", 0) == 0) {
+            err << "qvrestore-cli: there is no --password option: a password never goes on the command line.\n"
+                   "Use --password-file FILE, --password-command CMD, QVRESTORE_PASSWORD or the prompt.\n";
+            return {false, esUsage};
+        }
+    }
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
+    } catch (const CLI::CallForHelp&) {
+        // The mode's own help when it was asked for after the mode.
         out << app.help();
-        // A mode's own help when it was asked for after the mode.
-        (void)e;
         return {false, esOk};
     } catch (const CLI::CallForAllHelp&) {
         out << app.help("", CLI::AppFormatMode::All);

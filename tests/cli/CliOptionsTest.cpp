@@ -140,7 +140,6 @@ TEST_F(CliOptionsTest, UsageErrorsGiveStatus2) {
         {"files", "--target", t, "--tolerance", "two", Dir / "a.txt"},
         {"files", "--target", t, "--password-file", Dir / "nofile", Dir / "a.txt"},
         {"files", "--target", t, "--password-file", Dir / "pw", "--password-command", "echo x", Dir / "a.txt"},
-        {"files", "--target", t, "--password", "secret", Dir / "a.txt"},  // no such option, on purpose
         {"dir", "--target", t, Dir / "a.txt", Dir / "b.gz"},              // dir takes one source
         {"schedule", "--target", t, Dir / "base"},                        // no date
         {"schedule", "--target", t, "--date", "2023-02-29", Dir / "base"},
@@ -156,6 +155,18 @@ TEST_F(CliOptionsTest, UsageErrorsGiveStatus2) {
         EXPECT_FALSE(p.Outcome.Run) << line;
         EXPECT_EQ(p.Outcome.Exit, qv::esUsage) << line;
         EXPECT_FALSE(p.Err.empty()) << line;
+    }
+}
+
+TEST_F(CliOptionsTest, APasswordOnTheCommandLineIsRefusedWithoutEcho) {
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"files", "--target", Dir / "t", "--password", "hunter2", Dir / "a.txt"},
+             {"files", "--target", Dir / "t", "--password=hunter2", Dir / "a.txt"},
+             {"dir", "--password", "hunter2"}}) {
+        auto p = Parse(args);
+        EXPECT_EQ(p.Outcome.Exit, qv::esUsage);
+        EXPECT_NE(p.Err.find("--password-file"), std::string::npos) << p.Err;
+        EXPECT_EQ((p.Err + p.Out).find("hunter2"), std::string::npos) << p.Err;
     }
 }
 
