@@ -2,13 +2,18 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string_view>
+
 namespace qv {
 
 TFrontendIo MakeFrontendIo(const TCliOptions& options) {
     TFrontendIo io;
     io.OutFd = STDOUT_FILENO;
     io.ErrFd = STDERR_FILENO;
-    io.LiveLine = IsTerminal(STDERR_FILENO);
+    // A terminal that cannot move the cursor back gets no live line.
+    const char* term = std::getenv("TERM");
+    io.LiveLine = IsTerminal(STDERR_FILENO) && !(term != nullptr && std::string_view(term) == "dumb");
     io.Tty = TTerminal::Open();
     TSecretBytes fromEnv;
     const bool haveEnv = TakePasswordFromEnvironment(fromEnv);
