@@ -168,6 +168,18 @@ TEST_F(CliTest, ScheduleTakesTheNewestCopyBeforeTheEndOfTheDay) {
     EXPECT_NE(r.Err.find("No files found!"), std::string::npos);
 }
 
+TEST_F(CliTest, ScheduleWithDriveFolders) {
+    const std::string base = Dir / "sched";
+    qvtest::Run("mkdir -p " + Quote(base + "/BD1/C/docs") + " " + Quote(base + "/BD1/D/docs"));
+    qvtest::WriteText(base + "/BD1/C/docs/c.txt", "drive c\n");
+    qvtest::WriteText(base + "/BD1/D/docs/d.txt", "drive d\n");
+    qvtest::WriteText(base + "/BD1/top.txt", "not in a drive folder\n");
+    ASSERT_EQ(qvtest::Run("find " + Quote(base) + " -type f -exec touch -d '2024-03-01 10:00 UTC' {} +"), 0);
+    const TResult r = RunCli({"schedule", "--target", Target, "--yes", "--date", "2024-03-01", "--drive", "C", base});
+    ASSERT_EQ(r.Status, 0) << Dump(r);
+    EXPECT_EQ(Files(Target), (std::vector<std::string>{"docs/", "docs/c.txt"}));
+}
+
 TEST_F(CliTest, ExitStatusOfUsageErrorsAndDeclinedQuestions) {
     MakeBackup(false);
     TResult r = RunCli({"dir", "--target", Target, "--overwrite", "sometimes", Backup});
