@@ -2,6 +2,8 @@
 // bsdtar and Python's zipfile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FormatTestData.h"
 #include "core/FileStream.h"
 #include "transfer/Crc32.h"
@@ -332,6 +334,89 @@ z.close()
         TZipFileInfo info;
         EXPECT_EQ(ReadMemberHeader(s, entries[0].Header, info), c.Readable);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The AES block decides whether a member can be read at all.
+TEST_F(ZipDirectory, AesBlockIsChecked) {
+    if (!HaveTool("7z")) GTEST_SKIP() << "7z missing";
+    ASSERT_TRUE(RunIn(FDir.Path(), "7z a -tzip -mx=0 -mem=AES192 -pSecret1 aes.zip d/a.txt >/dev/null"));
+    const Bytes good = ReadAll(FDir / "aes.zip");
+    TMemoryStream probe(good);
+    std::vector<TZipEntry> entries;
+    int64_t dirOffset = 0;
+    ReadZipDirectory(probe, "aes.zip", entries, dirOffset);
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_EQ(entries[0].Header.ErrCode, 0u);
+    // The central AES block: id 0x9901, size 7, version, "AE", strength, method.
+    const Bytes id = {0x01, 0x99, 0x07, 0x00};
+    auto at = std::search(good.begin() + dirOffset, good.end(), id.begin(), id.end());
+    ASSERT_NE(at, good.end());
+    const size_t block = static_cast<size_t>(at - good.begin()) + 4;
+    const size_t central = static_cast<size_t>(dirOffset);
+
+    struct TCase {
+        const char* What;
+        size_t At;
+        uint8_t Value;
+        TResultCode Code;
+    };
+    const TCase cases[] = {
+        {"AE-3", block, 3, rcUnsupportedFormat},
+        {"vendor", block + 2, 'X', rcUnsupportedFormat},
+        {"strength 4", block + 4, 4, rcUnsupportedFormat},
+        {"strength 0", block + 4, 0, rcUnsupportedFormat},
+        {"real method 12", block + 5, 12, rcUnsupportedFormat},
+        {"no encryption flag", central + 8, 0x00, rcUnsupportedFormat},
+        {"strength 3: sizes no longer add up", block + 4, 3, rcCorruptFile},
+        {"strength 1: sizes no longer add up", block + 4, 1, rcCorruptFile},
+        {"version needed 63", central + 6, 63, rcUnsupportedFormat},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Bytes bad = good;
+        bad[c.At] = c.Value;
+        TMemoryStream s(bad);
+        ReadZipDirectory(s, "aes.zip", entries, dirOffset);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].Header.ErrCode, c.Code);
+        TZipFileInfo info;
+        EXPECT_FALSE(ReadMemberHeader(s, entries[0].Header, info));
+    }
+}
+
+TEST_F(ZipDirectory, BareLocalHeaderReader) {
+    ASSERT_TRUE(Python(R"(
+z = zipfile.ZipFile('a.zip', 'w', zipfile.ZIP_STORED)
+z.writestr('member.txt', b'0123456789')
+z.close()
+)"));
+    const Bytes good = ReadAll(FDir / "a.zip");
+    {
+        TMemoryStream s(good);
+        TZipFileInfo info;
+        ASSERT_TRUE(ReadLocalHeader(s, info));
+        EXPECT_EQ(info.Filename, "member.txt");
+        EXPECT_EQ(info.Method, ZipMethodStored);
+        EXPECT_EQ(info.CSize, 10);
+        EXPECT_EQ(info.USize, 10);
+        EXPECT_EQ(info.DataOffset, 30 + 10);
+        EXPECT_EQ(s.Position(), 40);
+    }
+    // Cut inside the fixed part and inside the name; a wrong signature.
+    for (size_t cut : {size_t{0}, size_t{29}, size_t{35}}) {
+        TMemoryStream s(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
+        TZipFileInfo info;
+        EXPECT_FALSE(ReadLocalHeader(s, info)) << cut;
+    }
+    Bytes bad = good;
+    bad[2] = 1;
+    TMemoryStream s(bad);
+    TZipFileInfo info;
+    EXPECT_FALSE(ReadLocalHeader(s, info));
 }
 
 }  // namespace
