@@ -88,12 +88,13 @@ int main(int argc, char** argv) {
     } else {
         std::unique_ptr<TEncryption> engine;
         if (!pw.empty()) engine = std::make_unique<TEncryption>(pw, 0, kWorkerBufSize);
+        if (engine && std::getenv("QV_BENCH_NO_OVERLAP")) engine->SetOverlap(false);
         std::unique_ptr<TCopyThread> w;
         if (kind == "copy") w = std::make_unique<TCopyThread>(source, target);
         else if (kind == "enc") w = std::make_unique<TDecryptThread>(source, target, engine.get());
         else if (kind == "gz") w = std::make_unique<TGUnZipThread>(source, target, engine.get());
         else return Usage();
-        w->SetOnProgress(handler);
+        if (!std::getenv("QV_BENCH_NO_PROGRESS")) w->SetOnProgress(handler);
         w->Start();
         rc = w->WaitFor([] {});
     }

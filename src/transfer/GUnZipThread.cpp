@@ -54,10 +54,11 @@ TResultCode TGUnZipThread::GunzipToTarget() {
 
 TResultCode TGUnZipThread::DecryptInflate(TStream& source, int64_t recordLength, bool speedLimit, int64_t outputLimit,
                                           int64_t countBase, bool inflate) {
-    TRecordReader record(*FCrypting, source, recordLength);
+    // Decryption runs ahead on a second thread while this one inflates and writes.
+    TRecordReader record(*FCrypting, source, recordLength, inflate);
     if (!record.Open()) return sevError + rcDecryptFailed;
     // Progress follows the encrypted input: the position in the source file.
-    const auto count = [&source, countBase] { return source.Position() - countBase; };
+    const auto count = [&record, countBase] { return record.SourcePosition() - countBase; };
     TResultCode code;
     if (inflate)
         code = InflateBlocks(record, speedLimit, record.DataLength(), outputLimit, sevError + rcReadFailed, acDecrypt,

@@ -1,36 +1,57 @@
 #include "transfer/RecordReader.h"
 
 #include <algorithm>
-#include <memory>
+#include <cstring>
 
 #include "crypt/AesLib.h"
 
 namespace qv {
 
-TRecordReader::TRecordReader(TEncryption& engine, TStream& source, int64_t recordLength)
-    : FEngine(engine), FSource(source), FRecordLength(recordLength) {}
+namespace {
+
+size_t ReadFull(TStream& s, uint8_t* p, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        const size_t r = s.Read(p + got, n - got);
+        if (r == 0) break;
+        got += r;
+    }
+    return got;
+}
+
+}  // namespace
+
+TRecordReader::TRecordReader(TEncryption& engine, TStream& source, int64_t recordLength, bool readAhead)
+    : FEngine(engine), FSource(source), FRecordLength(recordLength), FReadAhead(readAhead) {}
+
+TRecordReader::~TRecordReader() { StopProducer(); }
 
 bool TRecordReader::Open() {
     const int64_t overhead = FEngine.GetHeaderSize() + FEngine.GetTrailerSize();
     if (FRecordLength < overhead) return false;
     if (!FEngine.ReadHeader(FSource)) return false;
     FDataLength = FRecordLength - overhead;
+    FDataStart = FSource.Position();
     FOpen = true;
+    if (FReadAhead && FDataLength > 0) {
+        try {
+            FRing = std::make_unique<uint8_t[]>(kSlots * kSlotSize);
+            FProducer = std::thread([this] { Producer(); });
+        } catch (const std::exception&) {
+            FRing.reset();
+            FReadAhead = false;  // no thread to be had: read directly
+        }
+    } else {
+        FReadAhead = false;
+    }
     return true;
 }
 
-size_t TRecordReader::Read(void* buffer, size_t n) {
-    if (!FOpen) return 0;
+size_t TRecordReader::ReadDirect(uint8_t* p, size_t n) {
     const int64_t left = FDataLength - FDone;
     if (left <= 0 || n == 0) return 0;
     const size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(n)));
-    auto* p = static_cast<uint8_t*>(buffer);
-    size_t got = 0;
-    while (got < want) {
-        const size_t r = FSource.Read(p + got, want - got);
-        if (r == 0) break;
-        got += r;
-    }
+    const size_t got = ReadFull(FSource, p, want);
     // The engine takes at most 32-bit lengths per call.
     for (size_t off = 0; off < got;) {
         const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(got - off, 0x40000000));
@@ -38,20 +59,96 @@ size_t TRecordReader::Read(void* buffer, size_t n) {
         off += piece;
     }
     FDone += static_cast<int64_t>(got);
+    return got;
+}
+
+void TRecordReader::Producer() {
+    int tail = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(FLock);
+            FChanged.wait(lock, [this] { return FStop || FFilled < kSlots; });
+            if (FStop) break;
+        }
+        size_t got = 0;
+        bool failed = false;
+        try {
+            got = ReadDirect(FRing.get() + tail * kSlotSize, kSlotSize);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        std::lock_guard lock(FLock);
+        if (failed || got == 0) {
+            FProducerFailed = failed || FDone < FDataLength;
+            FProducerEnd = true;
+            FChanged.notify_all();
+            break;
+        }
+        FLen[tail] = got;
+        tail = (tail + 1) % kSlots;
+        ++FFilled;
+        if (FDone >= FDataLength) FProducerEnd = true;
+        FChanged.notify_all();
+        if (FProducerEnd) break;
+    }
+}
+
+size_t TRecordReader::ReadAhead(uint8_t* p, size_t n) {
+    size_t delivered = 0;
+    while (delivered < n) {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [this] { return FFilled > 0 || FProducerEnd; });
+        if (FFilled == 0) break;  // the producer has ended and everything was delivered
+        const int head = FHead;
+        const size_t avail = FLen[head] - FHeadUsed;
+        lock.unlock();
+        const size_t take = std::min(avail, n - delivered);
+        std::memcpy(p + delivered, FRing.get() + head * kSlotSize + FHeadUsed, take);
+        delivered += take;
+        lock.lock();
+        FHeadUsed += take;
+        if (FHeadUsed == FLen[head]) {
+            FHeadUsed = 0;
+            FHead = (FHead + 1) % kSlots;
+            --FFilled;
+            FChanged.notify_all();
+        }
+    }
+    return delivered;
+}
+
+size_t TRecordReader::Read(void* buffer, size_t n) {
+    if (!FOpen) return 0;
+    auto* p = static_cast<uint8_t*>(buffer);
+    const size_t got = FReadAhead ? ReadAhead(p, n) : ReadDirect(p, n);
+    FLogicalDone += static_cast<int64_t>(got);
     FLogical += static_cast<int64_t>(got);
     return got;
 }
 
 size_t TRecordReader::Write(const void*, size_t) { throw EStreamError("read-only stream", 0); }
 
+void TRecordReader::StopProducer() {
+    if (!FProducer.joinable()) return;
+    {
+        std::lock_guard lock(FLock);
+        FStop = true;
+    }
+    FChanged.notify_all();
+    FProducer.join();
+}
+
 bool TRecordReader::Verify() {
     if (!FOpen) return false;
+    // The producer stops where it is; the rest of the ciphertext is read here.
+    StopProducer();
+    if (FProducerFailed) return false;
     try {
         if (FDone < FDataLength) {
             constexpr size_t chunk = 64 * 1024;
             auto scrap = std::make_unique<uint8_t[]>(chunk);
             while (FDone < FDataLength) {
-                if (Read(scrap.get(), chunk) == 0) return false;  // the record ends early
+                if (ReadDirect(scrap.get(), chunk) == 0) return false;  // the record ends early
             }
         }
         return FEngine.ReadTrailer(FSource);

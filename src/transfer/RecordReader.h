@@ -3,7 +3,15 @@
 // so that decryption and inflation run in one pass without a scratch copy. The authentication
 // code is checked by Verify, after the data has been read (Verify first reads any ciphertext
 // that was not asked for, since the code covers all of it).
+//
+// With read-ahead, a second thread reads and decrypts the next blocks while the consumer works on
+// the current one (decryption and inflation then overlap on two cores). The source and the engine
+// belong to that thread from Open until Verify or destruction.
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/Stream.h"
 
@@ -15,12 +23,16 @@ class TRecordReader final : public TStream {
 public:
     // The source is positioned on the record; `recordLength` is the whole record (header, data,
     // authentication code).
-    TRecordReader(TEncryption& engine, TStream& source, int64_t recordLength);
+    TRecordReader(TEncryption& engine, TStream& source, int64_t recordLength, bool readAhead = false);
+    ~TRecordReader() override;
 
     // Reads the header; false for a wrong password or a record too short to be one.
     bool Open();
     // Bytes of plaintext the record holds.
     int64_t DataLength() const { return FDataLength; }
+    // Where the consumer stands in the source: the record's start, its header and the plaintext
+    // delivered so far.
+    int64_t SourcePosition() const { return FDataStart + FLogicalDone; }
     // Reads the rest of the ciphertext and the authentication code; true when it matches.
     bool Verify();
 
@@ -32,13 +44,36 @@ public:
     int64_t Size() const override { return FDataLength; }
 
 private:
+    size_t ReadDirect(uint8_t* p, size_t n);
+    size_t ReadAhead(uint8_t* p, size_t n);
+    void Producer();
+    void StopProducer();
+
     TEncryption& FEngine;
     TStream& FSource;
     int64_t FRecordLength;
     int64_t FDataLength = 0;
-    int64_t FDone = 0;     // plaintext bytes produced
-    int64_t FLogical = 0;  // what the reader's consumer believes the position is
+    int64_t FDataStart = 0;
+    int64_t FDone = 0;         // plaintext bytes taken from the source and decrypted
+    int64_t FLogicalDone = 0;  // plaintext bytes delivered to the consumer
+    int64_t FLogical = 0;      // what the consumer believes the position is
     bool FOpen = false;
+    bool FReadAhead;
+
+    // Read-ahead: a ring of blocks filled by the producer thread.
+    static constexpr int kSlots = 3;
+    static constexpr size_t kSlotSize = 256 * 1024;
+    std::unique_ptr<uint8_t[]> FRing;
+    size_t FLen[kSlots] = {};
+    int FHead = 0;         // next slot the consumer takes
+    size_t FHeadUsed = 0;  // bytes of it already delivered
+    int FFilled = 0;       // slots ready for the consumer
+    bool FProducerEnd = false;
+    bool FProducerFailed = false;
+    bool FStop = false;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::thread FProducer;
 };
 
 }  // namespace qv
