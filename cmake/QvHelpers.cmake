@@ -2,6 +2,10 @@
 # one test binary per subsystem with its CTest label, and message catalogs beside the binaries.
 
 set(QV_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 at -O3 reports a false -Wrestrict inside std::string concatenation (libstdc++ char_traits).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND QV_WARNINGS -Wno-restrict)
+endif()
 
 function(qv_apply_flags target)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS})

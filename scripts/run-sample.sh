@@ -8,9 +8,7 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo"
 build="$repo/build-sample"
 
-# Release at -O2, the level the tests run at (GCC 12 at -O3 reports false alarms the warnings-as-errors
-# build stops at).
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQV_BUILD_GUI=OFF -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target qvrestore-cli -j "$(nproc)"
 cli="$build/bin/qvrestore-cli"

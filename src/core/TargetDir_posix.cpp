@@ -290,8 +290,9 @@ int StampAt(int dir, const char* name, int fd, const TFileTimes& times, bool che
     }
     FileTimeToUnixNs(t.LastWriteTime, s, ns);
     ts[1] = {static_cast<time_t>(s), static_cast<long>(ns)};
-    int rc = fd >= 0 ? futimens(fd, ts) : utimensat(dir, name, ts, AT_SYMLINK_NOFOLLOW);
-    return rc == 0 ? 0 : errno;
+    if (fd >= 0) return futimens(fd, ts) == 0 ? 0 : errno;
+    if (!name) return EBADF;
+    return utimensat(dir, name, ts, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 }  // namespace
 
