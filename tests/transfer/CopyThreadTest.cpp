@@ -220,6 +220,10 @@ TEST_F(CopyThreadTest, FullMediumGivesLowDiskSpace) {
     const std::string small = Tmp / "small";
     std::filesystem::create_directories(small);
     if (qvtest::Run("mount -t tmpfs -o size=256k tmpfs " + Quote(small)) != 0) GTEST_SKIP() << "cannot mount tmpfs";
+    struct TUnmount {
+        std::string Path;
+        ~TUnmount() { qvtest::Run("umount " + Quote(Path)); }
+    } unmount{small};
     {
         int err = 0;
         auto dir = TTargetDir::Open(small, err);
@@ -230,7 +234,6 @@ TEST_F(CopyThreadTest, FullMediumGivesLowDiskSpace) {
         EXPECT_EQ(w.WaitFor(), 0x1107u);
         EXPECT_TRUE(std::filesystem::is_empty(small));
     }
-    qvtest::Run("umount " + Quote(small));
 }
 
 }  // namespace
