@@ -43,6 +43,7 @@ done < <(perl -ne 'print "$1 $2\n" if /constexpr\s+const\s+char\s*\*\s*(kDomain\
 defaultDomain=${domainOf[kDomainDefault]:?kDomainDefault not found in src/core/Translate.h}
 
 # A copy of the sources in which every call names its domain in the function name: QvTr_<domain>(msgid).
+# shellcheck disable=SC2016 # $1 is perl's
 rewrite='s/\bTranslate\(\s*"([\w.-]+)"\s*,/QvTr_$1(/g;'
 for name in "${!domainOf[@]}"; do
     rewrite+="s/\\bTranslate\\(\\s*(?:qv::)?$name\\s*,/QvTr_${domainOf[$name]}(/g;"
@@ -54,8 +55,8 @@ for f in "${sources[@]}"; do
     perl -0pe "$rewrite" "$f" > "$work/tree/$f"
 done
 mapfile -t tables < <(printf '%s\n' "${sources[@]}" | grep -E 'Texts\.h$' || true)
-mapfile -t domains < <(printf '%s\n' "${domainOf[@]}" "$defaultDomain" \
-                       $(grep -ohE 'QvTr_[A-Za-z0-9_.-]+\(' -r "$work/tree" | sed 's/^QvTr_//; s/($//') | LC_ALL=C sort -u)
+mapfile -t domains < <({ printf '%s\n' "${domainOf[@]}" "$defaultDomain"
+                         grep -ohE 'QvTr_[A-Za-z0-9_.-]+\(' -r "$work/tree" | sed 's/^QvTr_//; s/($//'; } | LC_ALL=C sort -u)
 
 xgettextCommon=(--language=C++ --from-code=UTF-8 --add-location=file --sort-by-file
                 --package-name=QvRestore --msgid-bugs-address="QvRestore developers"
@@ -67,7 +68,7 @@ quiet() { "$@" 2> >(grep -vF "should not contain the '" >&2); }
 # Writes $work/pot/<domain>.pot; no file when the domain has no texts.
 extract() {
     local domain=$1 keywords=(-k "-kQvTr_$1:1") parts=()
-    [[ $domain == "$defaultDomain" ]] && keywords+=(-kTranslate:1,1t)
+    [[ $domain == "$defaultDomain" ]] && keywords+=("-kTranslate:1,1t")
     (cd "$work/tree" && quiet xgettext "${xgettextCommon[@]}" "${keywords[@]}" -o "$work/calls-$domain.pot" "${sources[@]}")
     [[ -f $work/calls-$domain.pot ]] && parts+=("$work/calls-$domain.pot")
     if [[ $domain == "$defaultDomain" && ${#tables[@]} -gt 0 ]]; then
