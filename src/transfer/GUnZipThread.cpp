@@ -54,7 +54,15 @@ TResultCode TGUnZipThread::GunzipToTarget() {
 
 TResultCode TGUnZipThread::DecryptInflate(TStream& source, int64_t recordLength, bool speedLimit, int64_t outputLimit,
                                           int64_t countBase, bool inflate) {
-    // Decryption runs ahead on a second thread while this one inflates and writes.
+    // Decryption runs ahead on a second thread while this one inflates and writes. That thread
+    // then does the keystream and the authentication code itself: a third busy thread would only
+    // compete for the cores.
+    struct TOverlapOff {
+        TEncryption& E;
+        bool Was;
+        ~TOverlapOff() { E.SetOverlap(Was); }
+    } overlap{*FCrypting, FCrypting->Overlap()};
+    if (inflate) FCrypting->SetOverlap(false);
     TRecordReader record(*FCrypting, source, recordLength, inflate);
     if (!record.Open()) return sevError + rcDecryptFailed;
     // Progress follows the encrypted input: the position in the source file.
