@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cli/StopSignal.h"
+#include "core/Translate.h"
 #include "restore/RestoreTexts.h"
 
 namespace qv {
@@ -211,7 +212,7 @@ void TTerminalFrontend::AddFileError(const std::string& reason) {
         const std::string archive = ArchiveOf(FOptions.Sources[0]);
         if (!archive.empty()) e.File = archive + ":" + FFile;
     }
-    e.Text = texts::kErrorRestoring + e.File;
+    e.Text = Translate(texts::kErrorRestoring) + e.File;
     e.Reason = reason;
     FReport.AddError(std::move(e));
 }
