@@ -176,10 +176,26 @@ int main(int argc, char** argv) {
         TSpanStream src(rec.data(), rec.size());
         ok = engine.DecryptStream(src, nullptr, static_cast<int64_t>(rec.size()), false) && ok;
     };
-    double tH = 1e30, tC = 1e30, tS = 1e30, tE = 1e30, tV = 1e30;
+    // The same two over one work buffer again and again: their speed when memory is no limit.
+    auto hmacCached = [&] {
+        EVP_MAC_init(mctx, key, 32, params);
+        for (size_t i = 0; i < size; i += kBlock) EVP_MAC_update(mctx, rec.data() + header, kBlock);
+        uint8_t out[20];
+        size_t n = 0;
+        EVP_MAC_final(mctx, out, &n, sizeof out);
+    };
+    auto keystreamCached = [&] {
+        TFCryptContext ctx;
+        uint8_t salt[16] = {}, pv[2];
+        InitCryptContext(3, reinterpret_cast<const uint8_t*>(password.data()), static_cast<uint32_t>(password.size()), salt, pv, ctx);
+        for (size_t i = 0; i < size; i += kBlock) ApplyKeystream(work.data(), kBlock, ctx);
+    };
+    double tH = 1e30, tC = 1e30, tS = 1e30, tE = 1e30, tV = 1e30, tHc = 1e30, tCc = 1e30;
     for (int round = 0; round < kRounds; ++round) {
         tH = std::min(tH, Best(hmacAlone, 1));
         tC = std::min(tC, Best(keystreamAlone, 1));
+        tHc = std::min(tHc, Best(hmacCached, 1));
+        tCc = std::min(tCc, Best(keystreamCached, 1));
         engine.SetOverlap(false);
         tS = std::min(tS, Best(decrypt, 1));
         ok = ok && dest.Data() == plain;
@@ -201,7 +217,11 @@ int main(int argc, char** argv) {
                 mb / tS, 100.0 * (mb / tS) / bound, 100.0 * (mb / tS) / H);
     std::printf("engine DecryptStream, overlapped    %8.0f MB/s  = %5.1f %% of the serial bound, %5.1f %% of H%s\n",
                 mb / tE, 100.0 * (mb / tE) / bound, 100.0 * (mb / tE) / H, ok ? "" : "  (WRONG RESULT)");
-    std::printf("engine DecryptStream, verify only   %8.0f MB/s\n\n", mb / tV);
+    std::printf("engine DecryptStream, verify only   %8.0f MB/s\n", mb / tV);
+    const double Hc = mb / tHc, Cc = mb / tCc, boundc = 1.0 / (1.0 / Hc + 1.0 / Cc);
+    std::printf("in cache (one 512 KiB buffer again and again): H %.0f MB/s, C %.0f MB/s, serial bound %.0f MB/s;\n"
+                "  engine one thread %.1f %%, overlapped %.1f %% of that bound\n\n",
+                Hc, Cc, boundc, 100.0 * (mb / tS) / boundc, 100.0 * (mb / tE) / boundc);
 
     // Key set-up of one record beside one library PBKDF2 call of the same derived length.
     std::printf("key set-up per record        engine InitCryptContext   PKCS5_PBKDF2_HMAC_SHA1   ratio\n");

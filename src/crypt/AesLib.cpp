@@ -51,7 +51,7 @@ TCrypt::~TCrypt() {
 }
 
 TEncryption::TEncryption(std::string_view password, int mode, uint32_t bufSize)
-    : TCrypt(password, mode, bufSize), FOverlap(std::thread::hardware_concurrency() > 1) {
+    : TCrypt(password, mode, bufSize), FOverlap(std::thread::hardware_concurrency() >= 4) {
     PrngInit(GatherEntropy, FPrngCtx);
 }
 

@@ -56,8 +56,9 @@ public:
     void SetOnProgress(TProgressEvent handler) { FOnProgress = std::move(handler); }
     const TProgressEvent& OnProgress() const { return FOnProgress; }
 
-    // Large blocks run the authentication code on a second thread beside the keystream (on by
-    // default where the machine has more than one processor). The results are the same either way.
+    // Large blocks run the keystream on a second thread beside the authentication code. On by
+    // default where the machine has four or more processors: with two, the helper is too often
+    // preempted and the block waits for it. The results are the same either way.
     void SetOverlap(bool on) { FOverlap = on; }
     bool Overlap() const { return FOverlap; }
 

@@ -32,6 +32,15 @@ bool TMacPipeline::Start() {
     }
 }
 
+uint32_t TMacPipeline::WaitFor(std::atomic<uint32_t>& counter, uint32_t atLeast) {
+    uint32_t value = counter.load(std::memory_order_acquire);
+    while (value < atLeast) {
+        counter.wait(value, std::memory_order_acquire);
+        value = counter.load(std::memory_order_acquire);
+    }
+    return value;
+}
+
 void TMacPipeline::Run() {
     uint32_t seen = 0;
     for (;;) {
@@ -39,70 +48,58 @@ void TMacPipeline::Run() {
         seen = FJob.load(std::memory_order_acquire);
         if (FStop.load(std::memory_order_relaxed)) return;
         // Copy the job: once the last slice is reported the caller may post the next one.
-        const uint8_t* const data = FData;
+        uint8_t* const data = FData;
         const uint32_t length = FLength;
+        const bool follow = FFollow;
         TFCryptContext& ctx = *FCtx;
-        uint32_t done = 0;
-        while (done < length) {
-            uint32_t ready = FReady.load(std::memory_order_acquire);
-            while (ready == done) {
-                FReady.wait(done, std::memory_order_acquire);
-                ready = FReady.load(std::memory_order_acquire);
-            }
-            const uint32_t end = std::min(ready, done + kSlice);
-            AuthenticateData(data + done, end - done, ctx);
+        for (uint32_t done = 0; done < length;) {
+            uint32_t end = std::min(length, done + kSlice);
+            // Reading: only ciphertext already authenticated may be turned into plain data.
+            if (follow) end = std::min(end, WaitFor(FHashed, done + 1));
+            ApplyKeystream(data + done, end - done, ctx);
             done = end;
-            FHashed.store(done, std::memory_order_release);
-            FHashed.notify_one();
+            FStreamed.store(done, std::memory_order_release);
+            FStreamed.notify_one();
         }
     }
 }
 
-void TMacPipeline::Post(const uint8_t* data, uint32_t length, uint32_t ready, TFCryptContext& ctx) {
+void TMacPipeline::Post(uint8_t* data, uint32_t length, bool follow, TFCryptContext& ctx) {
     FData = data;
     FLength = length;
+    FFollow = follow;
     FCtx = &ctx;
     FHashed.store(0, std::memory_order_relaxed);
-    FReady.store(ready, std::memory_order_relaxed);
+    FStreamed.store(0, std::memory_order_relaxed);
     FJob.fetch_add(1, std::memory_order_release);
     FJob.notify_one();
-}
-
-void TMacPipeline::WaitHashed(uint32_t atLeast) {
-    uint32_t hashed = FHashed.load(std::memory_order_acquire);
-    while (hashed < atLeast) {
-        FHashed.wait(hashed, std::memory_order_acquire);
-        hashed = FHashed.load(std::memory_order_acquire);
-    }
 }
 
 bool TMacPipeline::Decrypt(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
     if (length > std::numeric_limits<uint32_t>::max() || !Start()) return false;
     const uint32_t n = static_cast<uint32_t>(length);
-    // All ciphertext is there: the helper hashes ahead, the keystream follows behind it.
-    Post(buffer, n, n, ctx);
+    Post(buffer, n, true, ctx);
     for (uint32_t done = 0; done < n;) {
         const uint32_t end = std::min(n, done + kSlice);
-        WaitHashed(end);
-        ApplyKeystream(buffer + done, end - done, ctx);
+        AuthenticateData(buffer + done, end - done, ctx);
         done = end;
+        FHashed.store(done, std::memory_order_release);
+        FHashed.notify_one();
     }
+    WaitFor(FStreamed, n);
     return true;
 }
 
 bool TMacPipeline::Encrypt(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
     if (length > std::numeric_limits<uint32_t>::max() || !Start()) return false;
     const uint32_t n = static_cast<uint32_t>(length);
-    // Each slice is handed to the helper as soon as it is ciphertext.
-    Post(buffer, n, 0, ctx);
+    Post(buffer, n, false, ctx);
+    // Only ciphertext enters the code: whatever the keystream has passed, and nothing beyond.
     for (uint32_t done = 0; done < n;) {
-        const uint32_t end = std::min(n, done + kSlice);
-        ApplyKeystream(buffer + done, end - done, ctx);
+        const uint32_t end = WaitFor(FStreamed, done + 1);
+        AuthenticateData(buffer + done, end - done, ctx);
         done = end;
-        FReady.store(done, std::memory_order_release);
-        FReady.notify_one();
     }
-    WaitHashed(n);
     return true;
 }
 

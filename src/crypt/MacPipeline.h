@@ -1,8 +1,10 @@
 #pragma once
-// Runs the authentication code of a large block on a second thread while the calling thread
-// applies the keystream, slice by slice, so that the two costs overlap instead of adding up.
-// The order the format needs holds per slice: code before keystream when reading, after when writing.
-// One pipeline serves one engine, used from one thread at a time.
+// Runs the keystream of a large block on a second thread while the calling thread computes the
+// authentication code, slice by slice, so that the two costs overlap instead of adding up. The
+// code, the slower of the two, stays on the calling thread and never waits for the keystream
+// except at the end of the block. The order the format needs holds per slice: code before
+// keystream when reading, after it when writing. One pipeline serves one engine, used from one
+// thread at a time.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -29,20 +31,21 @@ public:
 
 private:
     bool Start();
-    void Post(const uint8_t* data, uint32_t length, uint32_t ready, TFCryptContext& ctx);
-    void WaitHashed(uint32_t atLeast);
+    void Post(uint8_t* data, uint32_t length, bool follow, TFCryptContext& ctx);
+    static uint32_t WaitFor(std::atomic<uint32_t>& counter, uint32_t atLeast);
     void Run();
 
     std::thread FThread;
     bool FFailed = false;
     // The job, written before FJob is raised and read by the helper only after it sees the raise.
-    const uint8_t* FData = nullptr;
+    uint8_t* FData = nullptr;
     uint32_t FLength = 0;
+    bool FFollow = false;  // reading: the keystream follows the code; writing: it leads
     TFCryptContext* FCtx = nullptr;
-    std::atomic<uint32_t> FJob{0};     // raised once per job; the helper sleeps on it
+    std::atomic<uint32_t> FJob{0};       // raised once per job; the helper sleeps on it
     std::atomic<bool> FStop{false};
-    std::atomic<uint32_t> FReady{0};   // bytes the helper may hash
-    std::atomic<uint32_t> FHashed{0};  // bytes the helper has hashed
+    std::atomic<uint32_t> FHashed{0};    // bytes the calling thread has authenticated
+    std::atomic<uint32_t> FStreamed{0};  // bytes the helper has run the keystream over
 };
 
 }  // namespace qv
