@@ -10,7 +10,7 @@ packages=(
   gettext
   qt6-base-dev qt6-translations-l10n
   clang libclang-rt-14-dev
-  p7zip-full zip unzip gzip libarchive-tools python3
+  p7zip-full zip unzip gzip libarchive-tools python3 time
   xvfb xauth
 )
 missing=()
