@@ -1,17 +1,45 @@
 #include "transfer/ProgressChannel.h"
 
+#include <thread>
+
 namespace qv {
+
+namespace {
+
+// Waits up to `budget` for `ready` without sleeping; true when it became true.
+template <typename Ready>
+bool SpinFor(std::chrono::microseconds budget, Ready ready) {
+    if (ready()) return true;
+    const auto until = std::chrono::steady_clock::now() + budget;
+    for (;;) {
+        for (int i = 0; i < 16; ++i) {
+            std::this_thread::yield();
+            if (ready()) return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
+}  // namespace
 
 void TProgressChannel::Report(TFileAction action, int64_t count, bool speedLimit) {
     if (!FHandler) return;
-    std::unique_lock lock(FLock);
-    if (FClosed) return;
-    FAction = action;
-    FCount = count;
-    FSpeedLimit = speedLimit;
-    FPending = true;
+    {
+        std::lock_guard lock(FLock);
+        if (FClosed) return;
+        FAction = action;
+        FCount = count;
+        FSpeedLimit = speedLimit;
+        FPending.store(true, std::memory_order_release);
+    }
     FOwnerWake.notify_all();
-    FWorkerWake.wait(lock, [this] { return !FPending || FClosed; });
+    if (SpinFor(kWorkerSpin, [this] { return !FPending.load(std::memory_order_acquire); })) {
+        // The owner has run the handler; take the lock once so its writes are ordered before ours.
+        std::lock_guard lock(FLock);
+        return;
+    }
+    std::unique_lock lock(FLock);
+    FWorkerWake.wait(lock, [this] { return !FPending.load() || FClosed; });
 }
 
 void TProgressChannel::MarkDone() {
@@ -23,9 +51,11 @@ void TProgressChannel::MarkDone() {
 }
 
 bool TProgressChannel::ServeFor(std::chrono::milliseconds timeout) {
+    const auto ready = [this] { return FPending.load(std::memory_order_acquire) || FDone.load(std::memory_order_acquire); };
+    SpinFor(std::min<std::chrono::microseconds>(kOwnerSpin, timeout), ready);
     std::unique_lock lock(FLock);
-    if (!FOwnerWake.wait_for(lock, timeout, [this] { return FPending || FDone.load(); })) return false;
-    if (!FPending) return true;
+    if (!FOwnerWake.wait_for(lock, timeout, ready)) return false;
+    if (!FPending.load()) return true;
     const TFileAction action = FAction;
     const int64_t count = FCount;
     const bool speedLimit = FSpeedLimit;
@@ -36,7 +66,7 @@ bool TProgressChannel::ServeFor(std::chrono::milliseconds timeout) {
         ~TRelease() {
             {
                 std::lock_guard l(C.FLock);
-                C.FPending = false;
+                C.FPending.store(false, std::memory_order_release);
             }
             C.FWorkerWake.notify_all();
         }
@@ -49,7 +79,7 @@ void TProgressChannel::Shutdown() {
     {
         std::lock_guard lock(FLock);
         FClosed = true;
-        FPending = false;
+        FPending.store(false, std::memory_order_release);
     }
     FWorkerWake.notify_all();
 }

@@ -2,6 +2,9 @@
 // Synchronous hand-off of progress reports from a worker thread to its owner thread.
 // The worker blocks in Report until the owner has run the handler on its own thread; the owner
 // waits in ServeFor, which wakes at once for a report or for the end of the worker (no polling).
+// Both sides first wait a short while without sleeping (yielding the processor), since the other
+// side usually answers within a block's time; waking a sleeping thread costs far more than that on
+// a virtual machine, and it would be paid twice per block.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,12 +35,16 @@ public:
     // Owner side, when it stops serving (destruction): releases a waiting worker for good.
     void Shutdown();
 
+    // How long each side waits without sleeping.
+    static constexpr std::chrono::microseconds kOwnerSpin{1000};
+    static constexpr std::chrono::microseconds kWorkerSpin{200};
+
 private:
     mutable std::mutex FLock;
     std::condition_variable FOwnerWake;
     std::condition_variable FWorkerWake;
     TProgressEvent FHandler;
-    bool FPending = false;
+    std::atomic<bool> FPending{false};  // written under FLock, also read without it
     bool FClosed = false;
     std::atomic<bool> FDone{false};
     TFileAction FAction = acNone;
