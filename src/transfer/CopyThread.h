@@ -124,6 +124,8 @@ protected:
     // Worker side: passes the pause gate; true when the worker has been cancelled.
     bool Cancelled();
     bool UserBreak() const { return FUserBreak.load(std::memory_order_acquire); }
+    // While a body keeps a helper thread busy, the owner should sleep rather than spin.
+    void SetOwnerSpin(bool on) { FChannel.SetOwnerSpin(on); }
 
     std::string SourceName;
     TTargetName FTarget;

@@ -63,6 +63,7 @@ TResultCode TGUnZipThread::DecryptInflate(TStream& source, int64_t recordLength,
         ~TOverlapOff() { E.SetOverlap(Was); }
     } overlap{*FCrypting, FCrypting->Overlap()};
     if (inflate) FCrypting->SetOverlap(false);
+    SetOwnerSpin(!inflate);
     TRecordReader record(*FCrypting, source, recordLength, inflate);
     if (!record.Open()) return sevError + rcDecryptFailed;
     // Progress follows the encrypted input: the position in the source file.

@@ -52,7 +52,8 @@ void TProgressChannel::MarkDone() {
 
 bool TProgressChannel::ServeFor(std::chrono::milliseconds timeout) {
     const auto ready = [this] { return FPending.load(std::memory_order_acquire) || FDone.load(std::memory_order_acquire); };
-    SpinFor(std::min<std::chrono::microseconds>(kOwnerSpin, timeout), ready);
+    if (FOwnerSpin.load(std::memory_order_relaxed))
+        SpinFor(std::min<std::chrono::microseconds>(kOwnerSpin, timeout), ready);
     std::unique_lock lock(FLock);
     if (!FOwnerWake.wait_for(lock, timeout, ready)) return false;
     if (!FPending.load()) return true;

@@ -35,9 +35,11 @@ public:
     // Owner side, when it stops serving (destruction): releases a waiting worker for good.
     void Shutdown();
 
-    // How long each side waits without sleeping.
+    // How long each side waits without sleeping. A worker that keeps a helper thread busy turns
+    // the owner's spin off, so that the owner does not take the processor from that thread.
     static constexpr std::chrono::microseconds kOwnerSpin{1000};
     static constexpr std::chrono::microseconds kWorkerSpin{200};
+    void SetOwnerSpin(bool on) { FOwnerSpin.store(on, std::memory_order_relaxed); }
 
 private:
     mutable std::mutex FLock;
@@ -47,6 +49,7 @@ private:
     std::atomic<bool> FPending{false};  // written under FLock, also read without it
     bool FClosed = false;
     std::atomic<bool> FDone{false};
+    std::atomic<bool> FOwnerSpin{true};
     TFileAction FAction = acNone;
     int64_t FCount = 0;
     bool FSpeedLimit = false;
