@@ -32,17 +32,6 @@ std::string KeepEnd(const std::string& s, size_t keep) {
     return "..." + s.substr(i);
 }
 
-void WriteAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-}
 
 }  // namespace
 
@@ -84,13 +73,13 @@ void TLiveLine::Update(const TLiveState& state, bool force) {
     if (!force && FShown && now - FLastDraw < std::chrono::milliseconds(100)) return;
     FLastDraw = now;
     // Carriage return, the text, then erase what an older, longer line left to the right.
-    WriteAll(FFd, "\r" + FormatLiveLine(state, TerminalColumns(FFd)) + "\x1b[K");
+    WriteFully(FFd, "\r" + FormatLiveLine(state, TerminalColumns(FFd)) + "\x1b[K");
     FShown = true;
 }
 
 void TLiveLine::Clear() {
     if (!FEnabled || !FShown) return;
-    WriteAll(FFd, "\r\x1b[K");
+    WriteFully(FFd, "\r\x1b[K");
     FShown = false;
 }
 

@@ -24,17 +24,6 @@ std::string Lines(const std::string& text) {
     return out;
 }
 
-void WriteFd(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-}
 
 // The archive part of a source path (".../arch.zip" of ".../arch.zip/sub"), empty when there is none.
 std::string ArchiveOf(std::string path) {
@@ -67,12 +56,12 @@ TTerminalFrontend::~TTerminalFrontend() { FLive.Clear(); }
 
 void TTerminalFrontend::WriteErr(const std::string& text) {
     FLive.Clear();
-    WriteFd(FIo.ErrFd, text);
+    WriteFully(FIo.ErrFd, text);
 }
 
 void TTerminalFrontend::WriteOut(const std::string& text) {
     FLive.Clear();
-    WriteFd(FIo.OutFd, text);
+    WriteFully(FIo.OutFd, text);
 }
 
 void TTerminalFrontend::CheckStop() {

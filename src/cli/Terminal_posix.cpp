@@ -48,14 +48,16 @@ std::unique_ptr<TTerminal> TTerminal::Open() {
 
 TTerminal::~TTerminal() { ::close(FFd); }
 
-void TTerminal::Write(std::string_view text) {
+void WriteFully(int fd, std::string_view text) {
     while (!text.empty()) {
-        const ssize_t n = ::write(FFd, text.data(), text.size());
+        const ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         text.remove_prefix(static_cast<size_t>(n));
     }
 }
+
+void TTerminal::Write(std::string_view text) { WriteFully(FFd, text); }
 
 TTermRead TTerminal::ReadLine(TSecretBytes& line, bool secret, std::string_view prompt) {
     TEchoOff echo(FFd, secret);

@@ -1,6 +1,8 @@
 // Simple case folding over UTF-8 with fast paths for ASCII runs, eight bytes at a time.
 #include "core/CaseFold.h"
 
+#include "core/Utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -118,41 +120,8 @@ inline unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') 
 // Decodes one code point at p (n bytes left, n > 0) and sets len; an invalid sequence yields
 // kRawByte + its first byte with len 1.
 inline char32_t Decode(const unsigned char* p, size_t n, size_t& len) {
-    const unsigned char b = p[0];
-    if (b < 0x80) {
-        len = 1;
-        return b;
-    }
-    size_t need;
     char32_t c;
-    char32_t min;
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 1; c = b & 0x1F; min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2; c = b & 0x0F; min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3; c = b & 0x07; min = 0x10000;
-    } else {
-        len = 1;
-        return kRawByte + b;
-    }
-    if (n <= need) {
-        len = 1;
-        return kRawByte + b;
-    }
-    for (size_t i = 1; i <= need; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            len = 1;
-            return kRawByte + b;
-        }
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        len = 1;
-        return kRawByte + b;
-    }
-    len = need + 1;
-    return c;
+    return DecodeUtf8(p, n, c, len) ? c : kRawByte + p[0];
 }
 
 inline char32_t FoldAny(char32_t c) { return c >= kRawByte ? c : FoldCodePoint(c); }

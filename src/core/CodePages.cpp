@@ -1,6 +1,8 @@
 // The table-driven code pages: Windows-1252 and the zip archive's OEM name table.
 #include "core/CodePages.h"
 
+#include "core/Utf8.h"
+
 #include <cstdint>
 #include <mutex>
 
@@ -55,42 +57,11 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 // One code point from UTF-8 at text[i]; advances i. Invalid sequences give U+FFFD and advance one byte.
 char32_t NextUtf8(std::string_view text, size_t& i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-        ++i;
-        return b;
-    }
-    size_t need;
     char32_t c;
-    char32_t min;
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 1; c = b & 0x1F; min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2; c = b & 0x0F; min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3; c = b & 0x07; min = 0x10000;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (text.size() - i <= need) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (size_t k = 1; k <= need; ++k) {
-        const auto t = static_cast<unsigned char>(text[i + k]);
-        if ((t & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        c = (c << 6) | (t & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += need + 1;
-    return c;
+    size_t len;
+    const bool ok = DecodeUtf8(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i, c, len);
+    i += len;
+    return ok ? c : 0xFFFD;
 }
 
 char Win1252Byte(char32_t c) {
