@@ -34,23 +34,25 @@ size_t ReadFull(TStream& s, uint8_t* buffer, size_t n) {
 TCopyThread::TCopyThread(std::string sourceName, TTargetName target, uint32_t bufSize)
     : SourceName(std::move(sourceName)),
       FTarget(std::move(target)),
-      FBuffer(std::make_unique<uint8_t[]>(std::max<uint32_t>(bufSize, 1))),
+      // Every byte of the buffer is written before it is read: no clearing.
+      FBuffer(std::make_unique_for_overwrite<uint8_t[]>(std::max<uint32_t>(bufSize, 1))),
       FBufSize(std::max<uint32_t>(bufSize, 1)) {}
 
 TCopyThread::~TCopyThread() { StopAndJoin(); }
 
 void TCopyThread::StopAndJoin() {
-    if (!FThread.joinable()) return;
+    if (!FHost) return;
     if (!Done()) CancelThread();
     FChannel.Shutdown();
-    FThread.join();
+    FHost.Release();
 }
 
 void TCopyThread::SetOnProgress(TProgressEvent handler) { FChannel.SetHandler(std::move(handler)); }
 
 void TCopyThread::Start() {
-    if (FThread.joinable() || Done()) return;
-    FThread = std::thread([this] { Run(); });
+    if (FHost || Done()) return;
+    FHost = TWorkerHostLease::Take();
+    FHost->Run([this] { Run(); });
 }
 
 void TCopyThread::Run() {
@@ -103,7 +105,7 @@ TResultCode TCopyThread::WaitFor(const std::function<void()>& pump, std::chrono:
         FChannel.ServeFor(slice);
         if (pump) pump();
     }
-    if (FThread.joinable()) FThread.join();
+    FHost.Release();
     return ErrorCode();
 }
 

@@ -19,6 +19,7 @@
 #include "core/Stream.h"
 #include "transfer/PauseGate.h"
 #include "transfer/ProgressChannel.h"
+#include "transfer/WorkerHost.h"
 
 namespace qv {
 
@@ -42,7 +43,7 @@ class TCopyThread {
 public:
     // The worker is created suspended; Start runs it.
     TCopyThread(std::string sourceName, TTargetName target, uint32_t bufSize = kWorkerBufSize);
-    // Destroying a worker that still runs stops it (user break) and waits for its thread.
+    // Destroying a worker that still runs stops it (user break) and waits for its body to end.
     virtual ~TCopyThread();
     TCopyThread(const TCopyThread&) = delete;
     TCopyThread& operator=(const TCopyThread&) = delete;
@@ -117,7 +118,7 @@ protected:
     // final name. Returns 0 or a completion warning; 0x101 when the rename fails.
     TResultCode CompleteTarget(bool permissions, uint16_t attr, const TFileTimes& times, bool checkFuture);
     bool CheckFutureTimes() const { return FCheckTime; }
-    // Derived destructors call this first, so the thread never runs into a half-destroyed object.
+    // Derived destructors call this first, so the body never runs into a half-destroyed object.
     void StopAndJoin();
     // Closes the source and drops the pending target (the temporary file goes).
     void ReleaseStreams();
@@ -152,7 +153,7 @@ private:
     std::atomic<TResultCode> FError{0};
     TPauseGate FGate;
     TProgressChannel FChannel;
-    std::thread FThread;
+    TWorkerHostLease FHost;  // the thread running the body, from Start until it has ended
 };
 
 }  // namespace qv
