@@ -1,6 +1,5 @@
 #include "restore/Overwrite.h"
 
-#include "core/FileAttr.h"
 #include "core/FileTimes.h"
 #include "core/TargetDir.h"
 
@@ -39,10 +38,6 @@ bool CanOverwrite(const TOverwriteOptions& options, const TTargetDir& dir, const
                 write = NewerThanTarget(sourceTime, targetTime, options.DeltaTime, options.DstIgnore);
             }
             break;
-    }
-    if (write && options.Protected) {
-        const int attr = dir.GetAttr(rel);
-        if (attr != -1 && (attr & faReadOnly) != 0) dir.SetAttr(rel, attr & ~faReadOnly);
     }
     return write;
 }

@@ -11,7 +11,7 @@ class TTargetDir;
 
 struct TOverwriteOptions {
     TOverwriteMode Mode = TOverwriteMode::omNever;
-    bool Protected = false;   // clear the read-only attribute of a target that will be overwritten
+    bool Protected = false;   // a read-only target may be replaced (the worker's Overwrite)
     int32_t DeltaTime = 2;    // tolerance in seconds
     bool DstIgnore = false;   // a backup newer by one hour (within the tolerance) is not written
 };
@@ -21,7 +21,8 @@ struct TOverwriteOptions {
 bool NewerThanTarget(int32_t sourceTime, int32_t targetTime, int32_t deltaTime, bool dstIgnore);
 
 // The decision for the file `rel` below the target folder (links are not followed) and the backup
-// copy's time in Unix seconds. May clear the target's read-only attribute (see Protected).
+// copy's time in Unix seconds. Changes nothing: a read-only target is replaced only when the new
+// file is complete (see Protected), so a failure leaves it exactly as it was.
 bool CanOverwrite(const TOverwriteOptions& options, const TTargetDir& dir, const std::string& rel,
                   int32_t sourceTime);
 

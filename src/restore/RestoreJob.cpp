@@ -292,8 +292,9 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, bool gzip,
         int64_t sourceSize = 0;
         uint32_t sourceTime = 0;
         rfs::SourceSizeAndTime(source, sourceSize, sourceTime);
+        const TOverwriteOptions overwrite = OverwriteOptions();
         if (dir != nullptr) {
-            if (!CanOverwrite(OverwriteOptions(), *dir, rel, static_cast<int32_t>(sourceTime))) return 0;
+            if (!CanOverwrite(overwrite, *dir, rel, static_cast<int32_t>(sourceTime))) return 0;
             if (makeFolder && !relDir.empty()) dir->MakeDirs(relDir);
         }
         const TTargetName target{dir, relDir, name};
@@ -304,6 +305,8 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, bool gzip,
         else if (encKind)
             worker = std::make_unique<TDecryptThread>(source, target, encrypted ? EngineForPassword() : nullptr, buffer);
         else worker = std::make_unique<TCopyThread>(source, target, buffer);
+        // A read-only target is replaced only by the complete new file, never changed before.
+        worker->SetOverwrite(overwrite.Protected);
         // A file that moves in one block shows no progress of its own: its two reports would cost two
         // thread hand-offs for a bar that would only flash.
         const bool oneBlock = !encrypted && (gzip ? sourceSize * 4 : sourceSize) <= static_cast<int64_t>(buffer);
@@ -337,11 +340,13 @@ TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, bool& copied
     std::string relDir, name;
     rfs::SplitRel(m, relDir, name);
     if (!entry.Header.NameSafe) return sevError + rcUnsafeName + opZip;
+    const TOverwriteOptions overwrite = OverwriteOptions();
     if (FRun->Dir) {
         if (!relDir.empty() && !FRun->Dir->IsDir(relDir)) FRun->Dir->MakeDirs(relDir);
-        if (!CanOverwrite(OverwriteOptions(), *FRun->Dir, m, static_cast<int32_t>(DosTimeToUnix(entry.Header.TimeStamp))))
+        if (!CanOverwrite(overwrite, *FRun->Dir, m, static_cast<int32_t>(DosTimeToUnix(entry.Header.TimeStamp))))
             return 0;
     }
+    zip.SetOverwrite(overwrite.Protected);
     const TTargetName target{FRun->Dir.get(), relDir, name};
     auto extract = [&]() -> TResultCode {
         try {

@@ -93,6 +93,7 @@ void TZipRead::Extract(size_t index, uint32_t timeStamp, uint16_t attr, const TT
 
     FZipThread = std::make_unique<TZipReadThread>(target, engine, *FArchive, h, timeStamp, attr, true, FBufferSize,
                                                   FOnProgress);
+    FZipThread->SetOverwrite(FOverwrite);
     if (FPauseRequested) FZipThread->Pause();
     FZipThread->Start();
     FZipThread->WaitFor(pump, std::chrono::milliseconds(10));

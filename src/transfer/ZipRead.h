@@ -67,6 +67,8 @@ public:
     // True after an extraction that failed on the target side (write failure, target full).
     bool ErrorFlag() const { return FErrorFlag; }
     void SetErrorFlag(bool on) { FErrorFlag = on; }
+    // Allows an extraction to replace an existing read-only file (without it that fails with 0x4101).
+    void SetOverwrite(bool on) { FOverwrite = on; }
     // The handler of the extraction thread's reports (decryption included); runs on the caller's thread.
     void SetOnProgress(TProgressEvent handler) { FOnProgress = std::move(handler); }
 
@@ -90,6 +92,7 @@ private:
     std::vector<std::pair<int64_t, size_t>> FByOffset;  // local header offset -> entry index
     int64_t FDirectoryOffset = 0;
     bool FErrorFlag = false;
+    bool FOverwrite = false;
     TProgressEvent FOnProgress;
     std::unique_ptr<TZipReadThread> FZipThread;
     bool FPauseRequested = false;

@@ -1,7 +1,11 @@
 // Mode Files over backups made at test time: every stored form, password prompts, errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "RestoreTestUtil.h"
+#include "core/ResultCodes.h"
+#include "core/ResultText.h"
 
 using namespace qv;
 using namespace qvtest;
@@ -257,4 +261,74 @@ TEST_F(FilesMode, EveryRunAsksAgainAndNoOldPasswordIsUsed) {
     EXPECT_FALSE(Exists(D("b.enc")));
     ASSERT_EQ(Fe.Errors.size(), 1u);
     EXPECT_NE(Fe.Errors[0].first.find("Decryption failed"), std::string::npos) << Fe.Errors[0].first;
+}
+
+// A read-only file at the target: with "overwrite write-protected" it is replaced by the complete
+// new file (which has the backup's attributes); a failing restore leaves it exactly as it was,
+// read-only bit included; without the option it stays and the file is an error, as before.
+TEST_F(FilesMode, ReadOnlyTargetIsReplacedOnlyByACompleteFile) {
+    if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    const auto x = Data(3000, 21);
+    WriteAll(Tmp / "x", x);
+    Put("w.txt", x);
+    Put("r.txt", x);
+    chmod(S("r.txt").c_str(), 0444);
+    MakeGz(Tmp / "x", S("bad.gz"));
+    auto gz = ReadAll(S("bad.gz"));
+    gz[gz.size() - 6] ^= 0xFF;  // trailer CRC
+    WriteAll(S("bad.gz"), gz);
+    // One archive with a sound member and one whose stored bytes were changed after its CRC.
+    ASSERT_EQ(qvtest::Run("python3 -c " + Quote("import zipfile;z=zipfile.ZipFile('" + S("m.zip") +
+                                                  "','w');z.writestr('good.txt',b'G'*500);z.writestr('bad.txt',b'B'*500);z.close()")),
+              0);
+    auto zip = ReadAll(S("m.zip"));
+    const std::vector<uint8_t> stored(500, 'B');
+    auto at = std::search(zip.begin(), zip.end(), stored.begin(), stored.end());
+    ASSERT_NE(at, zip.end());
+    at[100] ^= 0x01;
+    WriteAll(S("m.zip"), zip);
+
+    struct TCase {
+        std::string Source, Target;
+        bool Protected, Replaced, ReadOnlyAfter;
+    };
+    const TCase cases[] = {
+        {S("w.txt"), "w.txt", true, true, false},
+        {S("r.txt"), "r.txt", true, true, true},  // the backup's own read-only attribute
+        {S("w.txt"), "w.txt", false, false, true},
+        {S("bad.gz"), "bad", true, false, true},
+        {S("m.zip") + "/good.txt", "good.txt", true, true, false},
+        {S("m.zip") + "/good.txt", "good.txt", false, false, true},
+        {S("m.zip") + "/bad.txt", "bad.txt", true, false, true},
+    };
+    for (const TCase& c : cases) {
+        const std::string what = c.Source + (c.Protected ? " protected" : " kept");
+        qvtest::Run("rm -rf " + Quote(Dst) + "/*");
+        WriteText(D(c.Target), "mine");
+        chmod(D(c.Target).c_str(), 0444);
+        Fe.Files = {c.Source};
+        Fe.Protected = c.Protected;
+        Fe.Errors.clear();
+        ASSERT_TRUE(Job.Start()) << what;
+        EXPECT_EQ(Job.LastRun().Copied, c.Replaced ? 1u : 0u) << what;
+        EXPECT_EQ(Job.LastRun().Failed, c.Replaced ? 0u : 1u) << what;
+        EXPECT_EQ(Fe.Errors.size(), c.Replaced ? 0u : 1u) << what;
+        if (c.Replaced) EXPECT_NE(ReadText(D(c.Target)), "mine") << what;
+        else EXPECT_EQ(ReadText(D(c.Target)), "mine") << what;
+        struct stat st;
+        ASSERT_EQ(stat(D(c.Target).c_str(), &st), 0) << what;
+        EXPECT_EQ((st.st_mode & 0222) == 0, c.ReadOnlyAfter) << what;
+        EXPECT_EQ(ListFiles(Dst), ".\n./" + c.Target + "\n") << what;
+    }
+    // Without the option the error is the worker's own "cannot create" code, as it always was.
+    qvtest::Run("rm -rf " + Quote(Dst) + "/*");
+    WriteText(D("w.txt"), "mine");
+    chmod(D("w.txt").c_str(), 0444);
+    Fe.Files = {S("w.txt")};
+    Fe.Protected = false;
+    Fe.Errors.clear();
+    ASSERT_TRUE(Job.Start());
+    ASSERT_EQ(Fe.Errors.size(), 1u);
+    EXPECT_NE(Fe.Errors[0].first.find(ResultCodeText(sevError + rcCreateFailed + opCopy)), std::string::npos)
+        << Fe.Errors[0].first;
 }

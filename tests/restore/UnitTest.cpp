@@ -86,7 +86,8 @@ TEST(Overwrite, ModesAgainstRealTargets) {
     EXPECT_FALSE(CanOverwrite(o, *dir, "old.txt", 1700000002));
     EXPECT_TRUE(CanOverwrite(o, *dir, "old.txt", 1700000003));
     EXPECT_FALSE(CanOverwrite(o, *dir, "old.txt", 1600000000));
-    // Read-only target: cleared only with Protected, and only when it is going to be written.
+    // Read-only target: the decision never changes it, with or without Protected (the worker
+    // replaces it only once the new file is complete).
     chmod((t / "old.txt").c_str(), 0444);
     o.Mode = TOverwriteMode::omAlways;
     EXPECT_TRUE(CanOverwrite(o, *dir, "old.txt", 0));
@@ -97,7 +98,8 @@ TEST(Overwrite, ModesAgainstRealTargets) {
     EXPECT_TRUE(dir->GetAttr("old.txt") & faReadOnly);
     o.Mode = TOverwriteMode::omAlways;
     EXPECT_TRUE(CanOverwrite(o, *dir, "old.txt", 0));
-    EXPECT_FALSE(dir->GetAttr("old.txt") & faReadOnly);
+    EXPECT_TRUE(dir->GetAttr("old.txt") & faReadOnly);
+    EXPECT_EQ(ReadText(t / "old.txt"), "x");
 }
 
 TEST(CandidateList, NewestCopyOrderAndSpelling) {
