@@ -12,6 +12,7 @@
 #include "transfer/Crc32.h"
 #include "transfer/Inflate.h"
 #include "transfer/KernelCopy.h"
+#include "transfer/SourceStat.h"
 
 
 namespace qv {
@@ -115,11 +116,9 @@ bool TCopyThread::Cancelled() {
 }
 
 TResultCode TCopyThread::OpenSource(TFileTimes& times, uint16_t& attr) {
-    if (!LongFileExists(SourceName, false)) return sevError + rcFileNotFound;
+    // Existence, times and attributes from one look-up of the path.
+    if (!StatSource(SourceName, times, attr)) return sevError + rcFileNotFound;
     if (FTarget.Dir == nullptr || FTarget.Name.empty()) return sevError + rcCreateFailed;
-    GetFileTimes(SourceName, false, times);
-    const int a = LongFileGetAttr(SourceName, false);
-    attr = static_cast<uint16_t>(a < 0 ? 0 : a);
     int err = 0;
     auto stream = TFileStream::OpenRead(SourceName, err);
     if (!stream) return sevError + rcOpenFailed;

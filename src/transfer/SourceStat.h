@@ -1,0 +1,15 @@
+#pragma once
+// What a worker needs to know of its source before opening it, from one look-up: whether it is
+// there as a file, its times and its attribute word (links are not followed).
+#include <cstdint>
+#include <string>
+
+#include "core/FileTimes.h"
+
+namespace qv {
+
+// True when `path` names an entry that is not a folder; `times` and `attr` are then filled
+// (otherwise: no times, attr 0).
+bool StatSource(const std::string& path, TFileTimes& times, uint16_t& attr);
+
+}  // namespace qv
