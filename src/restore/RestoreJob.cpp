@@ -24,7 +24,7 @@ constexpr std::chrono::milliseconds kPumpSlice(20);
 constexpr std::chrono::milliseconds kPauseRound(100);
 
 // The worker's block buffer: 512 KiB, or less for a small file, which then still moves in one
-// block (a fresh buffer is cleared, and clearing 512 KiB per small file would cost more than the file).
+// block (a buffer of 512 KiB per small file would be a fresh memory mapping each time).
 uint32_t BufferFor(int64_t size) {
     uint32_t n = 64 * 1024;
     while (n < kWorkerBufSize && static_cast<int64_t>(n) < size) n *= 2;
