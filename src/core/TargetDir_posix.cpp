@@ -122,12 +122,24 @@ int CreateTempEntry(int dir, std::string& name) {
     return -1;
 }
 
+// Links the unnamed file `fd` in as dir/name; -1 with errno on failure. Linking by descriptor needs
+// a privilege the process may lack (ENOENT then); after the first such refusal the /proc path is used.
+int LinkUnnamed(int fd, int dir, const char* name) {
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (linkat(fd, "", dir, name, AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM) return -1;
+        byDescriptor.store(false, std::memory_order_relaxed);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), dir, name, AT_SYMLINK_FOLLOW);
+}
+
 // Gives the unnamed file `fd` a random name in `dir`; 0 or errno.
 int LinkTempEntry(int fd, int dir, std::string& name) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = RandomTempName();
-        if (linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (LinkUnnamed(fd, dir, name.c_str()) == 0) return 0;
         if (errno != EEXIST) break;
     }
     int err = errno;
@@ -410,8 +422,7 @@ int TPendingFile::Commit() {
     if (err == 0 && FTempName.empty()) {
         // An unnamed file: linked under the final name when that is free (never replacing
         // anything), else given a temporary name first and renamed below.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (linkat(AT_FDCWD, self.c_str(), FDir.Get(), FFinalName.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (LinkUnnamed(fd, FDir.Get(), FFinalName.c_str()) == 0) {
             FStream->Close();  // local file systems report nothing more at close
             FStream.reset();
             FCommitted = true;
