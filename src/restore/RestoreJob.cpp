@@ -241,6 +241,15 @@ TOverwriteOptions TRestoreJob::OverwriteOptions() {
     return o;
 }
 
+bool TRestoreJob::RetryAfterDecryptFailure(TResultCode rc, const char*& prompt) {
+    if (ErrorNumber(rc) != rcDecryptFailed || !FRestoring) return false;
+    if (!FPassword.TryOtherForm()) {
+        FPassword.Clear();
+        prompt = texts::kPromptAgain;
+    }
+    return true;
+}
+
 TPasswordResult TRestoreJob::AskPassword(const std::string& prompt) {
     TSecretBytes typed;
     const TPasswordResult r = FFrontend.AskPassword(FCaption, prompt, typed);
@@ -311,12 +320,7 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, bool gzip,
         // thread hand-offs for a bar that would only flash.
         const bool oneBlock = !encrypted && (gzip ? sourceSize * 4 : sourceSize) <= static_cast<int64_t>(buffer);
         rc = WaitForWorker(std::move(worker), showProgress && !oneBlock);
-        if (encrypted && ErrorNumber(rc) == rcDecryptFailed && FRestoring) {
-            if (FPassword.TryOtherForm()) continue;
-            FPassword.Clear();
-            prompt = texts::kPromptAgain;
-            continue;
-        }
+        if (encrypted && RetryAfterDecryptFailure(rc, prompt)) continue;
         break;
     }
     copied = rc == 0;
@@ -379,12 +383,7 @@ TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, bool& copied
         if (!goOn || !FRestoring) return 0;
         zip.InitEncryption(FPassword.Bytes().View(), 0);
         rc = extract();
-        if (ErrorNumber(rc) == rcDecryptFailed && FRestoring) {
-            if (FPassword.TryOtherForm()) continue;
-            FPassword.Clear();
-            prompt = texts::kPromptAgain;
-            continue;
-        }
+        if (RetryAfterDecryptFailure(rc, prompt)) continue;
         break;
     }
     copied = rc == 0;

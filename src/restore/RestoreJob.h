@@ -97,6 +97,9 @@ private:
 
     // Building blocks.
     TPasswordResult AskPassword(const std::string& prompt);
+    // After a decryption failure: true when the file is to be tried again, with the other byte form of
+    // the password or, that failing, after asking once more with the second prompt.
+    bool RetryAfterDecryptFailure(TResultCode rc, const char*& prompt);
     TEncryption* EngineForPassword();
     // `dir` is the target folder (or a folder below it, opened without links) and `relDir` a folder
     // below that; null `dir`: the target could not be opened and the worker fails.

@@ -1,26 +1,8 @@
 #include "transfer/ProgressChannel.h"
 
-#include <thread>
+#include "transfer/SpinWait.h"
 
 namespace qv {
-
-namespace {
-
-// Waits up to `budget` for `ready` without sleeping; true when it became true.
-template <typename Ready>
-bool SpinFor(std::chrono::microseconds budget, Ready ready) {
-    if (ready()) return true;
-    const auto until = std::chrono::steady_clock::now() + budget;
-    for (;;) {
-        for (int i = 0; i < 16; ++i) {
-            std::this_thread::yield();
-            if (ready()) return true;
-        }
-        if (std::chrono::steady_clock::now() >= until) return false;
-    }
-}
-
-}  // namespace
 
 void TProgressChannel::Report(TFileAction action, int64_t count, bool speedLimit) {
     if (!FHandler) return;

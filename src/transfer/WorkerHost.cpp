@@ -3,6 +3,8 @@
 #include <chrono>
 #include <vector>
 
+#include "transfer/SpinWait.h"
+
 namespace qv {
 
 namespace {
@@ -15,19 +17,6 @@ constexpr std::chrono::microseconds kHostSpin{1000};
 constexpr std::chrono::microseconds kIdleSpin{200};
 // Idle hosts kept for later leases; more than this many end when they come back.
 constexpr size_t kKeepIdle = 4;
-
-template <typename Ready>
-bool SpinFor(std::chrono::microseconds budget, Ready ready) {
-    if (ready()) return true;
-    const auto until = std::chrono::steady_clock::now() + budget;
-    for (;;) {
-        for (int i = 0; i < 16; ++i) {
-            std::this_thread::yield();
-            if (ready()) return true;
-        }
-        if (std::chrono::steady_clock::now() >= until) return false;
-    }
-}
 
 }  // namespace
 
