@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "crypt/ThreadState.h"
 #include "transfer/SpinWait.h"
 
 namespace qv {
@@ -110,6 +111,8 @@ void TWorkerHost::Loop() {
         }
         body();
         body = nullptr;
+        // This thread lives until the program ends, possibly past the crypto library's clean-up.
+        ReleaseThreadCryptoState();
         // The end is signalled in the host's own memory: the owner may destroy the worker as soon
         // as it sees the host idle.
         {
