@@ -5,6 +5,17 @@
 
 namespace qv {
 
+size_t ReadFully(TStream& source, void* buffer, size_t n) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        const size_t got = source.Read(p + done, n - done);
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
 size_t TMemoryStream::Read(void* buffer, size_t n) {
     if (FPos >= FData.size()) return 0;
     size_t got = std::min(n, FData.size() - FPos);

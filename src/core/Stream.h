@@ -31,6 +31,9 @@ public:
     virtual int64_t Size() const = 0;
 };
 
+// Reads until n bytes arrived or the stream has no more; a stream may hand out less than asked.
+size_t ReadFully(TStream& source, void* buffer, size_t n);
+
 // A growable stream in memory.
 class TMemoryStream final : public TStream {
 public:

@@ -9,17 +9,6 @@
 namespace qv {
 namespace {
 
-// Reads until `n` bytes are in or the source has no more; a stream may hand out less than asked.
-size_t ReadUpTo(TStream& source, uint8_t* buffer, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        const size_t got = source.Read(buffer + done, n - done);
-        if (got == 0) break;
-        done += got;
-    }
-    return done;
-}
-
 // A destination that takes fewer bytes than given (a full medium) fails the record.
 bool WriteAll(TStream& dest, const uint8_t* buffer, size_t n) {
     return n == 0 || dest.Write(buffer, n) == n;
@@ -101,7 +90,7 @@ bool TEncryption::EncryptStream(TStream& source, TStream& dest, bool speedLimit)
         int64_t total = 0;
         size_t n;
         do {
-            n = ReadUpTo(source, CBuffer.get(), CBufSize);
+            n = ReadFully(source, CBuffer.get(), CBufSize);
             total += static_cast<int64_t>(n);
             DoProgress(acEncrypt, speedLimit, total);
             EncryptBlock(CBuffer.get(), static_cast<uint32_t>(n));
@@ -118,7 +107,7 @@ bool TEncryption::ReadHeader(TStream& source) {
         const int saltLength = SaltLength(FMode);
         uint8_t header[kMaxSaltLength + kPwdVerLength];
         const size_t headerLength = static_cast<size_t>(saltLength + kPwdVerLength);
-        if (ReadUpTo(source, header, headerLength) != headerLength) return false;
+        if (ReadFully(source, header, headerLength) != headerLength) return false;
         uint8_t expected[kPwdVerLength];
         if (InitCryptContext(FMode, FPads, static_cast<uint32_t>(FPwd.size()), header, expected, FCryptCtx) != 0)
             return false;
@@ -134,7 +123,7 @@ bool TEncryption::ReadTrailer(TStream& source) {
         uint8_t stored[32] = {};
         // No record set up (or its code already taken): nothing can match.
         const bool live = FinishMac(mac, FCryptCtx) == kMacLength;
-        ReadUpTo(source, stored, kMacLength);
+        ReadFully(source, stored, kMacLength);
         return live && CRYPTO_memcmp(mac, stored, sizeof mac) == 0;
     } catch (const std::exception&) {
         return false;

@@ -14,23 +14,7 @@
 #include "transfer/KernelCopy.h"
 #include "transfer/SourceStat.h"
 
-
 namespace qv {
-
-namespace {
-
-// Reads until n bytes arrived or the stream ends.
-size_t ReadFull(TStream& s, uint8_t* buffer, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-        const size_t r = s.Read(buffer + got, n - got);
-        if (r == 0) break;
-        got += r;
-    }
-    return got;
-}
-
-}  // namespace
 
 TCopyThread::TCopyThread(std::string sourceName, TTargetName target, uint32_t bufSize)
     : SourceName(std::move(sourceName)),
@@ -155,7 +139,7 @@ TResultCode TCopyThread::CopyBlocks(TStream& source, int64_t length, bool speedL
         const size_t n = static_cast<size_t>(std::min<int64_t>(FBufSize, left));
         size_t got = 0;
         try {
-            got = ReadFull(source, FBuffer.get(), n);
+            got = ReadFully(source, FBuffer.get(), n);
         } catch (const EStreamError&) {
             return sevError + rcReadFailed;
         }

@@ -7,20 +7,6 @@
 
 namespace qv {
 
-namespace {
-
-size_t ReadFull(TStream& s, uint8_t* p, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-        const size_t r = s.Read(p + got, n - got);
-        if (r == 0) break;
-        got += r;
-    }
-    return got;
-}
-
-}  // namespace
-
 TRecordReader::TRecordReader(TEncryption& engine, TStream& source, int64_t recordLength, bool readAhead)
     : FEngine(engine), FSource(source), FRecordLength(recordLength), FReadAhead(readAhead) {}
 
@@ -51,7 +37,7 @@ size_t TRecordReader::ReadDirect(uint8_t* p, size_t n) {
     const int64_t left = FDataLength - FDone;
     if (left <= 0 || n == 0) return 0;
     const size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(n)));
-    const size_t got = ReadFull(FSource, p, want);
+    const size_t got = ReadFully(FSource, p, want);
     // The engine takes at most 32-bit lengths per call.
     for (size_t off = 0; off < got;) {
         const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(got - off, 0x40000000));
