@@ -13,6 +13,7 @@
 #include "transfer/Inflate.h"
 #include "transfer/KernelCopy.h"
 #include "transfer/SourceStat.h"
+#include "transfer/WriteBehind.h"
 
 namespace qv {
 
@@ -132,26 +133,28 @@ TResultCode TCopyThread::CreateTarget() {
 
 TResultCode TCopyThread::CopyBlocks(TStream& source, int64_t length, bool speedLimit, TFileAction action,
                                     const std::function<int64_t()>& count) {
+    TWriteBehind out(sDest, FBuffer.get(), FBufSize);
     int64_t left = length;
     TResultCode code = 0;
     do {
         if (Cancelled()) return rcUserBreak;
+        uint8_t* const block = out.Buffer();
         const size_t n = static_cast<size_t>(std::min<int64_t>(FBufSize, left));
         size_t got = 0;
         try {
-            got = ReadFully(source, FBuffer.get(), n);
+            got = ReadFully(source, block, n);
         } catch (const EStreamError&) {
             return sevError + rcReadFailed;
         }
         if (got < n) return sevError + rcReadFailed;
         UTotal += static_cast<int64_t>(got);
         ReportProgress(action, count ? count() : UTotal, speedLimit);
-        FCrc = Crc32Update(FCrc, FBuffer.get(), got);
-        code = WriteBlock(got);
+        FCrc = Crc32Update(FCrc, block, got);
+        code = out.Put(got);
         if (UserBreak()) code = rcUserBreak;
         left -= static_cast<int64_t>(got);
     } while (left > 0 && code == 0);
-    return code;
+    return code != 0 ? code : out.Finish();
 }
 
 // A plain copy has nothing to check in the bytes, so the kernel moves them where it can (one copy
@@ -188,16 +191,6 @@ TResultCode TCopyThread::CopyFileData(int64_t length) {
     return 0;
 }
 
-TResultCode TCopyThread::WriteBlock(size_t n) {
-    if (sDest == nullptr || n == 0) return 0;
-    try {
-        if (sDest->Write(FBuffer.get(), n) < n) return sevError + rcLowDiskSpace;
-    } catch (const EStreamError&) {
-        return sevError + rcWriteFailed;
-    }
-    return 0;
-}
-
 TResultCode TCopyThread::InflateBlocks(TStream& source, bool speedLimit, int64_t inputLength, int64_t outputLimit,
                                        TResultCode overLimitCode, TFileAction action,
                                        const std::function<int64_t()>& count) {
@@ -207,26 +200,35 @@ TResultCode TCopyThread::InflateBlocks(TStream& source, bool speedLimit, int64_t
     } catch (const std::exception&) {
         return sevError + rcReadFailed;
     }
+    TWriteBehind out(sDest, FBuffer.get(), FBufSize);
     int64_t counter = 0;
+    int64_t reported = 0;
     for (;;) {
         if (Cancelled()) return rcUserBreak;
+        uint8_t* const block = out.Buffer();
         size_t got = 0;
         try {
-            got = reader->Read(FBuffer.get(), FBufSize);
+            got = reader->Read(block, FBufSize);
         } catch (const EInflateError&) {
             return sevError + rcReadFailed;
         } catch (const EStreamError&) {
             return sevError + rcReadFailed;
         }
         if (outputLimit >= 0 && counter + static_cast<int64_t>(got) > outputLimit) return overLimitCode;
-        FCrc = Crc32Update(FCrc, FBuffer.get(), got);
+        FCrc = Crc32Update(FCrc, block, got);
         counter += static_cast<int64_t>(got);
-        ReportProgress(action, count ? count() : counter, speedLimit);
-        TResultCode code = WriteBlock(got);
+        if (!count) {
+            ReportProgress(action, counter, speedLimit);
+        } else if (const int64_t now = count(); now - reported >= FBufSize || got < FBufSize) {
+            // Counted in input: blocks of output that moved the count little would report nothing new.
+            ReportProgress(action, now, speedLimit);
+            reported = now;
+        }
+        TResultCode code = out.Put(got);
         if (code == 0) UTotal += static_cast<int64_t>(got);
         if (code == 0 && UserBreak()) code = rcUserBreak;
         if (code != 0) return code;
-        if (got < FBufSize) return 0;
+        if (got < FBufSize) return out.Finish();
     }
 }
 

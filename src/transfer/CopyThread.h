@@ -101,19 +101,20 @@ protected:
     TResultCode OpenSource(TFileTimes& times, uint16_t& attr);
     // Creates the pending target file; sDest then writes into it. 0 or a code.
     TResultCode CreateTarget();
-    // Copies `length` bytes from `source` to sDest block by block. Each block is reported as
+    // Copies `length` bytes from `source` to sDest block by block (written behind, see
+    // WriteBehind.h). Each block is reported as
     // (`action`, bytes so far), or (`action`, count()) when `count` is given.
     TResultCode CopyBlocks(TStream& source, int64_t length, bool speedLimit, TFileAction action = acCopy,
                            const std::function<int64_t()>& count = {});
     // Inflates raw deflate data of `inputLength` bytes at the source's position into sDest (none:
     // only count). `outputLimit` >= 0 is a hard limit of the output: more gives `overLimitCode`.
+    // Each block of output is reported as (`action`, bytes so far); with `count` (a count of input)
+    // a report comes each time that count has moved on by a block, and one after the last block.
     TResultCode InflateBlocks(TStream& source, bool speedLimit, int64_t inputLength, int64_t outputLimit = -1,
                               TResultCode overLimitCode = sevError + rcReadFailed, TFileAction action = acUnCompress,
                               const std::function<int64_t()>& count = {});
     // The data of a plain copy: moved by the kernel where it can, else CopyBlocks (no CRC then).
     TResultCode CopyFileData(int64_t length);
-    // Writes the first n bytes of the buffer to sDest: 0, 0x107 (medium full) or 0x105.
-    TResultCode WriteBlock(size_t n);
     // Permissions (optionally), times and attributes on the pending file, then the rename over the
     // final name. Returns 0 or a completion warning; 0x101 when the rename fails.
     TResultCode CompleteTarget(bool permissions, uint16_t attr, const TFileTimes& times, bool checkFuture);

@@ -19,14 +19,16 @@ bool TRecordReader::Open() {
     FDataLength = FRecordLength - overhead;
     FDataStart = FSource.Position();
     FOpen = true;
-    if (FReadAhead && FDataLength > 0) {
+    if (FReadAhead && FDataLength > 2 * static_cast<int64_t>(kSlotSize)) {
         try {
-            FRing = std::make_unique<uint8_t[]>(kSlots * kSlotSize);
-            FProducer = std::thread([this] { Producer(); });
+            FRing = std::make_unique_for_overwrite<uint8_t[]>(kSlots * kSlotSize);
+            FProducer = TWorkerHostLease::Take();
         } catch (const std::exception&) {
             FRing.reset();
             FReadAhead = false;  // no thread to be had: read directly
+            return true;
         }
+        FProducer->Run([this] { Producer(); });
     } else {
         FReadAhead = false;
     }
@@ -115,13 +117,13 @@ size_t TRecordReader::Read(void* buffer, size_t n) {
 size_t TRecordReader::Write(const void*, size_t) { throw EStreamError("read-only stream", 0); }
 
 void TRecordReader::StopProducer() {
-    if (!FProducer.joinable()) return;
+    if (!FProducer) return;
     {
         std::lock_guard lock(FLock);
         FStop = true;
     }
     FChanged.notify_all();
-    FProducer.join();
+    FProducer.Release();
 }
 
 bool TRecordReader::Verify() {

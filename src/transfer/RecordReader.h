@@ -5,15 +5,16 @@
 // that was not asked for, since the code covers all of it).
 //
 // With read-ahead, a second thread reads and decrypts the next blocks while the consumer works on
-// the current one (decryption and inflation then overlap on two cores). The source and the engine
+// the current one (decryption and inflation then overlap on two cores). A record of a block or two
+// is read directly: there would be nothing to overlap. The source and the engine
 // belong to that thread from Open until Verify or destruction.
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "core/Stream.h"
+#include "transfer/WorkerHost.h"
 
 namespace qv {
 
@@ -60,8 +61,10 @@ private:
     bool FOpen = false;
     bool FReadAhead;
 
-    // Read-ahead: a ring of blocks filled by the producer thread.
-    static constexpr int kSlots = 3;
+    // Read-ahead: a ring of blocks filled by the producer thread. With the consumer, a writer and
+    // the owner sharing two cores, a deep ring lets each run through its time slice instead of
+    // waiting on the other at every block.
+    static constexpr int kSlots = 16;
     static constexpr size_t kSlotSize = 256 * 1024;
     std::unique_ptr<uint8_t[]> FRing;
     size_t FLen[kSlots] = {};
@@ -73,7 +76,7 @@ private:
     bool FStop = false;
     std::mutex FLock;
     std::condition_variable FChanged;
-    std::thread FProducer;
+    TWorkerHostLease FProducer;  // a pooled thread, from Open until the producer has ended
 };
 
 }  // namespace qv

@@ -216,24 +216,13 @@ TEST_F(CopyThreadTest, SourceThatShrinksGivesReadFailure) {
 }
 
 TEST_F(CopyThreadTest, FullMediumGivesLowDiskSpace) {
-    if (!HaveTool("mount") || geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
-    const std::string small = Tmp / "small";
-    std::filesystem::create_directories(small);
-    if (qvtest::Run("mount -t tmpfs -o size=256k tmpfs " + Quote(small)) != 0) GTEST_SKIP() << "cannot mount tmpfs";
-    struct TUnmount {
-        std::string Path;
-        ~TUnmount() { qvtest::Run("umount " + Quote(Path)); }
-    } unmount{small};
-    {
-        int err = 0;
-        auto dir = TTargetDir::Open(small, err);
-        ASSERT_TRUE(dir);
-        WriteAll(Src("a"), MakeData(1 << 20, 11));
-        TCopyThread w(Src("a"), TTargetName{dir.get(), "", "a"}, kBlock);
-        w.Start();
-        EXPECT_EQ(w.WaitFor(), 0x1107u);
-        EXPECT_TRUE(std::filesystem::is_empty(small));
-    }
+    TSmallTmpfs medium(Tmp / "small");
+    if (!medium.Dir()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    WriteAll(Src("a"), MakeData(1 << 20, 11));
+    TCopyThread w(Src("a"), TTargetName{medium.Dir(), "", "a"}, kBlock);
+    w.Start();
+    EXPECT_EQ(w.WaitFor(), 0x1107u);
+    EXPECT_TRUE(medium.Empty());
 }
 
 }  // namespace

@@ -55,11 +55,13 @@ TEST_F(GUnZipThreadTest, GnuGzipFileWithoutSizeField) {
 }
 
 TEST_F(GUnZipThreadTest, WriterFilesPlainAndEncrypted) {
-    for (int mode : {0, 1, 2, 3}) {
-        SCOPED_TRACE(mode);
-        const auto data = MakeData(3 * kBlock + mode, 10 + mode);
+    // Small bodies are read directly, large ones ahead on a second thread and written behind.
+    for (int mode : {0, 1, 2, 3})
+      for (const bool large : {false, true}) {
+        SCOPED_TRACE(std::to_string(mode) + (large ? " large" : " small"));
+        const auto data = large ? MakeData(20 * kBlock + mode, 10 + mode, false) : MakeData(3 * kBlock + mode, 10 + mode);
         TEncryption engine("pass word", mode == 0 ? 1 : mode, kBlock);
-        const std::string name = "f" + std::to_string(mode) + ".gze";
+        const std::string name = "f" + std::to_string(mode) + (large ? "L" : "") + ".gze";
         const std::string gz = MakeGz(name, data, mode == 0 ? nullptr : &engine);
         TGUnZipThread w(gz, To(name + ".out"), mode == 0 ? nullptr : &engine, kBlock);
         std::vector<TReport> reports;
@@ -152,6 +154,21 @@ TEST_F(GUnZipThreadTest, StopDuringEncryptedBody) {
     w.Start();
     EXPECT_EQ(w.WaitFor(), 0x3080u);
     EXPECT_TRUE(Listing().empty());
+}
+
+TEST_F(GUnZipThreadTest, FullMediumGivesLowDiskSpace) {
+    // The blocks after the first are written by a helper thread: its failure must reach the result.
+    TSmallTmpfs medium(Tmp / "small");
+    if (!medium.Dir()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    TEncryption engine("secret", 0, kBlock);
+    for (TEncryption* e : {static_cast<TEncryption*>(nullptr), &engine}) {
+        SCOPED_TRACE(e ? "encrypted" : "plain");
+        const std::string gz = MakeGz(e ? "big.gze" : "big.gz", MakeData(2 << 20, 12), e);
+        TGUnZipThread w(gz, TTargetName{medium.Dir(), "", "big"}, e, kBlock);
+        w.Start();
+        EXPECT_EQ(w.WaitFor(), 0x3107u);
+        EXPECT_TRUE(medium.Empty());
+    }
 }
 
 }  // namespace

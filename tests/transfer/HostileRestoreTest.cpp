@@ -121,7 +121,8 @@ TEST_F(HostileRestoreTest, GeneratedFiles) {
 
 TEST_F(HostileRestoreTest, WrongPasswordAndFlippedCiphertext) {
     std::filesystem::create_directories(Tmp / "in");
-    WriteAll(Tmp / "in/plain", MakeData(300000, 5));
+    // Large enough that the encrypted bodies are read ahead on a second thread.
+    WriteAll(Tmp / "in/plain", MakeData(1500000, 5, false));
     TEncryption writer(kPassword, 0, kWorkerBufSize);
     ASSERT_TRUE(WriteEncBackup(Tmp / "in/plain", Tmp / "in/good.enc", writer));
     TGzWriteOptions o;
@@ -137,7 +138,7 @@ TEST_F(HostileRestoreTest, WrongPasswordAndFlippedCiphertext) {
     Check({"flipped.gze", "-", "body", "one flipped ciphertext byte", 0x310B}, kPassword);
 
     if (!HaveTool("7z")) return;
-    WriteAll(Tmp / "in/secret.txt", MakeData(200000, 6));
+    WriteAll(Tmp / "in/secret.txt", MakeData(900000, 6, false));
     ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "in") + " && 7z a -tzip -psecret -mem=AES256 good.zip secret.txt"), 0);
     auto zip = ReadAll(Tmp / "in/good.zip");
     {

@@ -3,6 +3,7 @@
 // and listing a folder to prove that nothing but the expected names is left.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -68,6 +69,32 @@ inline void SetMTime(const std::string& path, int64_t seconds) {
     struct timespec ts[2] = {{seconds, 0}, {seconds, 0}};
     utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
 }
+
+// A 256 KiB tmpfs mounted for the life of the object and opened as a target folder, to fill a
+// medium; Dir() is null where that is not possible (not root, no mount).
+class TSmallTmpfs {
+public:
+    explicit TSmallTmpfs(const std::string& path) : FPath(path) {
+        if (!HaveTool("mount") || geteuid() != 0) return;
+        std::filesystem::create_directories(path);
+        FMounted = Run("mount -t tmpfs -o size=256k tmpfs " + Quote(path)) == 0;
+        int err = 0;
+        if (FMounted) FDir = qv::TTargetDir::Open(path, err);
+    }
+    ~TSmallTmpfs() {
+        FDir.reset();
+        if (FMounted) Run("umount " + Quote(FPath));
+    }
+    TSmallTmpfs(const TSmallTmpfs&) = delete;
+    TSmallTmpfs& operator=(const TSmallTmpfs&) = delete;
+    qv::TTargetDir* Dir() const { return FDir.get(); }
+    bool Empty() const { return std::filesystem::is_empty(FPath); }
+
+private:
+    std::string FPath;
+    bool FMounted = false;
+    std::unique_ptr<qv::TTargetDir> FDir;
+};
 
 inline std::vector<uint8_t> FlipByte(std::vector<uint8_t> data, size_t at) {
     data.at(at) ^= 0x55;

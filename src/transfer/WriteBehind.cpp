@@ -1,0 +1,98 @@
+#include "transfer/WriteBehind.h"
+
+#include <exception>
+
+#include "core/Stream.h"
+
+namespace qv {
+
+TResultCode WriteToTarget(TStream& dest, const uint8_t* data, size_t n) {
+    if (n == 0) return 0;
+    try {
+        if (dest.Write(data, n) < n) return sevError + rcLowDiskSpace;
+    } catch (const EStreamError&) {
+        return sevError + rcWriteFailed;
+    }
+    return 0;
+}
+
+TWriteBehind::TWriteBehind(TStream* dest, uint8_t* buffer, size_t blockSize)
+    : FDest(dest), FBlockSize(blockSize) {
+    FSlot[0] = buffer;
+}
+
+TWriteBehind::~TWriteBehind() { Close(true); }
+
+bool TWriteBehind::StartHelper() {
+    try {
+        FOwn = std::make_unique_for_overwrite<uint8_t[]>(FBlockSize * (kSlots - 1));
+        FHost = TWorkerHostLease::Take();
+    } catch (const std::exception&) {
+        FOwn.reset();
+        return false;  // no memory or no thread: the worker goes on writing itself
+    }
+    for (int i = 1; i < kSlots; ++i) FSlot[i] = FOwn.get() + FBlockSize * static_cast<size_t>(i - 1);
+    FHost->Run([this] { Helper(); });
+    FHelper = true;
+    return true;
+}
+
+TResultCode TWriteBehind::Put(size_t n) {
+    if (FDest == nullptr || n == 0) return FError;
+    if (!FHelper && (FBlocks++ == 0 || !StartHelper())) {
+        if (FError == 0) FError = WriteToTarget(*FDest, FSlot[0], n);
+        return FError;
+    }
+    std::unique_lock lock(FLock);
+    FLen[FFill] = n;
+    ++FQueued;
+    FChanged.notify_all();
+    FFill = (FFill + 1) % kSlots;
+    // The next slot to fill is free once fewer than all slots wait for the helper.
+    FChanged.wait(lock, [this] { return FQueued < kSlots; });
+    return FError;
+}
+
+void TWriteBehind::Helper() {
+    std::unique_lock lock(FLock);
+    for (;;) {
+        FChanged.wait(lock, [this] { return FQueued > 0 || FClosing; });
+        if (FQueued == 0) return;
+        const int slot = FHead;
+        const bool write = FError == 0 && !FDrop;
+        lock.unlock();
+        TResultCode code = 0;
+        if (write) {
+            try {
+                code = WriteToTarget(*FDest, FSlot[slot], FLen[slot]);
+            } catch (...) {
+                code = sevError + rcWriteFailed;
+            }
+        }
+        lock.lock();
+        if (code != 0 && FError == 0) FError = code;
+        FHead = (FHead + 1) % kSlots;
+        --FQueued;
+        FChanged.notify_all();
+    }
+}
+
+void TWriteBehind::Close(bool drop) {
+    if (!FHelper) return;
+    {
+        std::lock_guard lock(FLock);
+        FClosing = true;
+        FDrop = FDrop || drop;
+    }
+    FChanged.notify_all();
+    FHost.Release();  // the helper has written (or dropped) every block and returned
+    FHelper = false;
+}
+
+TResultCode TWriteBehind::Finish() {
+    Close(false);
+    std::lock_guard lock(FLock);
+    return FError;
+}
+
+}  // namespace qv

@@ -1,0 +1,69 @@
+#pragma once
+// Writes a worker's blocks to its target on a helper thread while the worker makes the next ones,
+// so that making the data (inflating, decrypting) and handing it to the file system overlap. On
+// memory-backed file systems the write itself costs about as much as inflating the data.
+//
+// The first block is written at once on the worker's thread: a file of one block never starts a
+// helper. From the second block on, blocks go through a ring of buffers (the worker's own buffer
+// and seven more; deep, so that neither side waits at every block while they share the cores) to
+// a pooled helper thread, in order. The first failure is kept; later blocks are
+// then dropped unwritten and every call returns that failure.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "core/ResultCodes.h"
+#include "transfer/WorkerHost.h"
+
+namespace qv {
+
+class TStream;
+
+// Writes n bytes to dest: 0, medium full (0x107) or write failure (0x105), with sevError.
+TResultCode WriteToTarget(TStream& dest, const uint8_t* data, size_t n);
+
+class TWriteBehind {
+public:
+    // `dest` may be null (nothing is written, only counted by the caller). `buffer` is the
+    // worker's own buffer of `blockSize` bytes; it stays the caller's.
+    TWriteBehind(TStream* dest, uint8_t* buffer, size_t blockSize);
+    // Waits for a write in progress; blocks not yet written are dropped.
+    ~TWriteBehind();
+    TWriteBehind(const TWriteBehind&) = delete;
+    TWriteBehind& operator=(const TWriteBehind&) = delete;
+
+    // The buffer to fill next (blockSize bytes); it changes with every Put once a helper runs.
+    uint8_t* Buffer() const { return FSlot[FFill]; }
+    // Hands the first n bytes of Buffer() over for writing. Returns the first failure so far.
+    TResultCode Put(size_t n);
+    // Waits until every block handed over is written; the first failure or 0.
+    TResultCode Finish();
+
+private:
+    static constexpr int kSlots = 8;
+    bool StartHelper();
+    void Helper();
+    void Close(bool drop);
+
+    TStream* FDest;
+    size_t FBlockSize;
+    std::unique_ptr<uint8_t[]> FOwn;  // the buffers beyond the worker's own
+    uint8_t* FSlot[kSlots] = {};
+    size_t FLen[kSlots] = {};
+    int FFill = 0;         // the slot the worker fills (worker only)
+    int FBlocks = 0;       // blocks handed over so far (worker only)
+    bool FHelper = false;  // a helper runs (worker only)
+    TWorkerHostLease FHost;
+
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    int FHead = 0;          // next slot the helper writes
+    int FQueued = 0;        // slots handed over and not yet written
+    bool FClosing = false;  // no more blocks will come
+    bool FDrop = false;     // blocks still queued are not written
+    TResultCode FError = 0;
+};
+
+}  // namespace qv
