@@ -20,18 +20,31 @@ static std::unique_ptr<TInflateEngine> MakeEngine(TInflateBackend backend) {
 
 TInflateReader::TInflateReader(TStream& source, int64_t inputLength, TInflateBackend backend)
     : FSource(source),
+      FLender(dynamic_cast<TLendingSource*>(&source)),
       FInputLength(std::max<int64_t>(inputLength, 0)),
       FEngine(MakeEngine(backend)),
-      FInput(std::make_unique<uint8_t[]>(InflateInputChunk)) {}
+      FInput(std::make_unique<uint8_t[]>(InflateInputChunk)),
+      FNext(FInput.get()) {}
 
 TInflateReader::~TInflateReader() = default;
 
-// Moves the unused input to the front and tops the buffer up from the source, within the input length.
+// With nothing left, borrows the next bytes from a lending source; otherwise moves the unused input
+// to the front of the own buffer and tops it up from the source, within the input length.
 void TInflateReader::Refill() {
-    if (FAvail > 0 && FStart > 0) std::memmove(FInput.get(), FInput.get() + FStart, FAvail);
-    FStart = 0;
+    const int64_t left = FInputLength - FFetched;
+    if (FAvail == 0 && FLender != nullptr && left > 0) {
+        const auto lent = FLender->Lend(static_cast<size_t>(std::min<int64_t>(left, InflateInputChunk)));
+        if (!lent.empty()) {
+            FNext = lent.data();
+            FAvail = lent.size();
+            FFetched += static_cast<int64_t>(lent.size());
+            return;
+        }
+    }
+    if (FAvail > 0 && FNext != FInput.get()) std::memmove(FInput.get(), FNext, FAvail);
+    FNext = FInput.get();
     int64_t room = static_cast<int64_t>(InflateInputChunk - FAvail);
-    int64_t want = std::min(room, FInputLength - FFetched);
+    int64_t want = std::min(room, left);
     if (want <= 0) return;
     size_t got = FSource.Read(FInput.get() + FAvail, static_cast<size_t>(want));
     FAvail += got;
@@ -43,8 +56,8 @@ size_t TInflateReader::Read(uint8_t* out, size_t n) {
     size_t done = 0;
     while (done < n && !FFinished) {
         if (FAvail == 0) Refill();
-        TInflateStep step = FEngine->Step(FInput.get() + FStart, FAvail, out + done, n - done);
-        FStart += step.InUsed;
+        TInflateStep step = FEngine->Step(FNext, FAvail, out + done, n - done);
+        FNext += step.InUsed;
         FAvail -= step.InUsed;
         done += step.OutMade;
         FTotalOut += static_cast<int64_t>(step.OutMade);

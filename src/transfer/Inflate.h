@@ -2,7 +2,8 @@
 // Streaming reader of raw deflate data (RFC 1951, no zlib or gzip wrapper).
 //
 // The reader takes its input from a stream, starting at the stream's current position, and never
-// reads more than `inputLength` bytes in all (in chunks of at most 128 KiB). Read fills the caller's
+// reads more than `inputLength` bytes in all (in chunks of at most 128 KiB). A stream that is also
+// a TLendingSource is read in place where it can. Read fills the caller's
 // buffer completely unless the deflate stream ends first, so a short result means "end reached".
 // Once the end has been reached, the source is positioned on the first byte after the deflate data
 // (input fetched beyond it is given back with a seek), and every further Read returns 0.
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -35,6 +37,17 @@ public:
 inline constexpr size_t InflateInputChunk = 128 * 1024;
 
 class TInflateEngine;  // the back end (Inflate_isal.cpp, Inflate_zlib.cpp)
+
+// A source that can hand out its next bytes where they lie instead of copying them. The bytes
+// count as read; they stay valid until the source's next call. An empty answer means "copy
+// instead" (Read then still works).
+class TLendingSource {
+public:
+    virtual std::span<const uint8_t> Lend(size_t most) = 0;
+
+protected:
+    ~TLendingSource() = default;
+};
 
 class TInflateReader {
 public:
@@ -59,12 +72,13 @@ private:
     void Finish();
 
     TStream& FSource;
+    TLendingSource* FLender;  // the same source, when it lends
     int64_t FInputLength;
     int64_t FFetched = 0;     // bytes read from the source so far
     std::unique_ptr<TInflateEngine> FEngine;
     std::unique_ptr<uint8_t[]> FInput;
-    size_t FStart = 0;        // first unused byte in FInput
-    size_t FAvail = 0;        // unused bytes in FInput
+    const uint8_t* FNext;     // first unused input byte: in FInput, or in bytes the source lent
+    size_t FAvail = 0;        // unused input bytes from FNext on
     int64_t FTotalOut = 0;
     bool FFinished = false;
 };

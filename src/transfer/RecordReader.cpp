@@ -81,10 +81,21 @@ void TRecordReader::Producer() {
     }
 }
 
+// Under FLock: a slot that was lent whole goes back to the producer.
+void TRecordReader::ReturnLent() {
+    if (!FHeadLent) return;
+    FHeadLent = false;
+    FHeadUsed = 0;
+    FHead = (FHead + 1) % kSlots;
+    --FFilled;
+    FChanged.notify_all();
+}
+
 size_t TRecordReader::ReadAhead(uint8_t* p, size_t n) {
     size_t delivered = 0;
     while (delivered < n) {
         std::unique_lock lock(FLock);
+        ReturnLent();
         FChanged.wait(lock, [this] { return FFilled > 0 || FProducerEnd; });
         if (FFilled == 0) break;  // the producer has ended and everything was delivered
         const int head = FHead;
@@ -105,12 +116,32 @@ size_t TRecordReader::ReadAhead(uint8_t* p, size_t n) {
     return delivered;
 }
 
+std::span<const uint8_t> TRecordReader::Lend(size_t most) {
+    if (!FOpen || !FReadAhead || most == 0) return {};
+    std::unique_lock lock(FLock);
+    ReturnLent();
+    FChanged.wait(lock, [this] { return FFilled > 0 || FProducerEnd; });
+    if (FFilled == 0) return {};
+    const int head = FHead;
+    const size_t take = std::min(FLen[head] - FHeadUsed, most);
+    const uint8_t* at = FRing.get() + head * kSlotSize + FHeadUsed;
+    FHeadUsed += take;
+    FHeadLent = FHeadUsed == FLen[head];
+    lock.unlock();
+    Delivered(take);
+    return {at, take};
+}
+
+void TRecordReader::Delivered(size_t n) {
+    FLogicalDone += static_cast<int64_t>(n);
+    FLogical += static_cast<int64_t>(n);
+}
+
 size_t TRecordReader::Read(void* buffer, size_t n) {
     if (!FOpen) return 0;
     auto* p = static_cast<uint8_t*>(buffer);
     const size_t got = FReadAhead ? ReadAhead(p, n) : ReadDirect(p, n);
-    FLogicalDone += static_cast<int64_t>(got);
-    FLogical += static_cast<int64_t>(got);
+    Delivered(got);
     return got;
 }
 

@@ -14,13 +14,14 @@
 #include <mutex>
 
 #include "core/Stream.h"
+#include "transfer/Inflate.h"
 #include "transfer/WorkerHost.h"
 
 namespace qv {
 
 class TEncryption;
 
-class TRecordReader final : public TStream {
+class TRecordReader final : public TStream, public TLendingSource {
 public:
     // The source is positioned on the record; `recordLength` is the whole record (header, data,
     // authentication code).
@@ -38,6 +39,8 @@ public:
     bool Verify();
 
     size_t Read(void* buffer, size_t n) override;
+    // With read-ahead: plaintext in place in the ring (the inflater reads it without a copy).
+    std::span<const uint8_t> Lend(size_t most) override;
     size_t Write(const void*, size_t) override;
     int64_t Position() const override { return FLogical; }
     // Only the logical position moves: plaintext already read counts as consumed.
@@ -49,6 +52,8 @@ private:
     size_t ReadAhead(uint8_t* p, size_t n);
     void Producer();
     void StopProducer();
+    void ReturnLent();
+    void Delivered(size_t n);
 
     TEncryption& FEngine;
     TStream& FSource;
@@ -70,6 +75,7 @@ private:
     size_t FLen[kSlots] = {};
     int FHead = 0;         // next slot the consumer takes
     size_t FHeadUsed = 0;  // bytes of it already delivered
+    bool FHeadLent = false;  // all of it delivered, but lent: it stays until the consumer's next call
     int FFilled = 0;       // slots ready for the consumer
     bool FProducerEnd = false;
     bool FProducerFailed = false;

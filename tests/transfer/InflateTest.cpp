@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -72,6 +73,45 @@ private:
     TMemoryStream FInner;
 };
 
+// A source that lends pieces of changing sizes (sometimes none, so that the reader copies) and
+// scribbles over each piece at its next call, as a ring slot that goes back to its producer would.
+class TScribblingLender final : public TStream, public TLendingSource {
+public:
+    explicit TScribblingLender(Bytes data) : FData(std::move(data)) {}
+    std::span<const uint8_t> Lend(size_t most) override {
+        Scribble();
+        static constexpr size_t kSizes[] = {1, 7, 0, 4096, 100000, 3, 0, 65536};
+        const size_t want = std::min({kSizes[FCalls++ % std::size(kSizes)], most, FData.size() - FPos});
+        if (want == 0) return {};
+        FPiece.assign(FData.begin() + static_cast<std::ptrdiff_t>(FPos),
+                      FData.begin() + static_cast<std::ptrdiff_t>(FPos + want));
+        FPos += want;
+        Lent += static_cast<int64_t>(want);
+        return FPiece;
+    }
+    size_t Read(void* buffer, size_t n) override {
+        Scribble();
+        const size_t got = std::min(n, FData.size() - FPos);
+        std::copy_n(FData.begin() + static_cast<std::ptrdiff_t>(FPos), got, static_cast<uint8_t*>(buffer));
+        FPos += got;
+        return got;
+    }
+    size_t Write(const void*, size_t) override { return 0; }
+    int64_t Position() const override { return static_cast<int64_t>(FPos); }
+    void Seek(int64_t position) override { FPos = static_cast<size_t>(position); }
+    int64_t Size() const override { return static_cast<int64_t>(FData.size()); }
+
+    int64_t Lent = 0;
+
+private:
+    void Scribble() { std::fill(FPiece.begin(), FPiece.end(), uint8_t{0xA5}); }
+
+    Bytes FData;
+    Bytes FPiece;
+    size_t FPos = 0;
+    size_t FCalls = 0;
+};
+
 class InflateTest : public ::testing::TestWithParam<TInflateBackend> {};
 
 struct TCase {
@@ -130,6 +170,31 @@ TEST_P(InflateTest, LeavesSourceRightAfterTheDeflateData) {
             EXPECT_LE(src.LargestRequest, InflateInputChunk);
         }
     }
+}
+
+TEST_P(InflateTest, LentInputIsUsedInPlaceAndNotAfterTheNextCall) {
+    for (const TCase& c : Cases) {
+        for (size_t trailing : {size_t{0}, size_t{5000}}) {
+            SCOPED_TRACE(testing::Message() << "size " << c.Size << " trailing " << trailing);
+            const TSample& s = Sample(c.Size, c.Level, c.Compressible);
+            Bytes all = s.Packed;
+            all.resize(all.size() + trailing, 0x5A);
+            TScribblingLender src(all);
+            TInflateReader reader(src, static_cast<int64_t>(all.size()), GetParam());
+            EXPECT_TRUE(InflateAll(reader, 70000) == s.Plain);
+            EXPECT_EQ(reader.TotalIn(), static_cast<int64_t>(s.Packed.size()));
+            EXPECT_EQ(src.Position(), static_cast<int64_t>(s.Packed.size()));
+            if (s.Packed.size() > 10) {
+                EXPECT_GT(src.Lent, 0);
+            }
+        }
+    }
+    // Cut short: an error, as when copying.
+    const TSample& s = Sample(500000, 6, true);
+    TScribblingLender src(Bytes(s.Packed.begin(), s.Packed.begin() + static_cast<std::ptrdiff_t>(s.Packed.size() / 2)));
+    TInflateReader reader(src, static_cast<int64_t>(s.Packed.size()), GetParam());
+    std::vector<uint8_t> buf(1 << 20);
+    EXPECT_THROW(reader.Read(buf.data(), buf.size()), EInflateError);
 }
 
 TEST_P(InflateTest, NeverReadsBeyondTheInputLength) {
