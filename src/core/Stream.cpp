@@ -45,6 +45,13 @@ size_t TSpanStream::Read(void* buffer, size_t n) {
     return got;
 }
 
+std::span<const uint8_t> TSpanStream::Lend(size_t most) {
+    if (FPos >= FSize) return {};
+    const size_t got = std::min(most, FSize - FPos);
+    FPos += got;
+    return {FData + FPos - got, got};
+}
+
 void TSpanStream::Seek(int64_t position) {
     if (position < 0) throw EStreamError("seek before start", 0);
     FPos = static_cast<size_t>(position);

@@ -4,6 +4,7 @@
 // raises EStreamError (the callers turn it into their result codes).
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,17 @@ public:
     virtual int64_t Size() const = 0;
 };
 
+// A source that can hand out its next bytes where they lie instead of copying them. The bytes
+// count as read; they stay valid until the source's next call. An empty answer means "copy
+// instead" (Read then still works).
+class TLendingSource {
+public:
+    virtual std::span<const uint8_t> Lend(size_t most) = 0;
+
+protected:
+    ~TLendingSource() = default;
+};
+
 // Reads until n bytes arrived or the stream has no more; a stream may hand out less than asked.
 size_t ReadFully(TStream& source, void* buffer, size_t n);
 
@@ -54,10 +66,11 @@ private:
 };
 
 // A read-only view over bytes that someone else owns.
-class TSpanStream final : public TStream {
+class TSpanStream final : public TStream, public TLendingSource {
 public:
     TSpanStream(const void* data, size_t size) : FData(static_cast<const uint8_t*>(data)), FSize(size) {}
     size_t Read(void* buffer, size_t n) override;
+    std::span<const uint8_t> Lend(size_t most) override;
     size_t Write(const void*, size_t) override { throw EStreamError("read-only stream", 0); }
     int64_t Position() const override { return static_cast<int64_t>(FPos); }
     void Seek(int64_t position) override;

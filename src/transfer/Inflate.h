@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -37,17 +36,6 @@ public:
 inline constexpr size_t InflateInputChunk = 128 * 1024;
 
 class TInflateEngine;  // the back end (Inflate_isal.cpp, Inflate_zlib.cpp)
-
-// A source that can hand out its next bytes where they lie instead of copying them. The bytes
-// count as read; they stay valid until the source's next call. An empty answer means "copy
-// instead" (Read then still works).
-class TLendingSource {
-public:
-    virtual std::span<const uint8_t> Lend(size_t most) = 0;
-
-protected:
-    ~TLendingSource() = default;
-};
 
 class TInflateReader {
 public:

@@ -14,7 +14,6 @@
 #include <mutex>
 
 #include "core/Stream.h"
-#include "transfer/Inflate.h"
 #include "transfer/WorkerHost.h"
 
 namespace qv {
