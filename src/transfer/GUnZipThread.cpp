@@ -54,9 +54,9 @@ TResultCode TGUnZipThread::GunzipToTarget() {
 
 TResultCode TGUnZipThread::DecryptInflate(TStream& source, int64_t recordLength, bool speedLimit, int64_t outputLimit,
                                           int64_t countBase, bool inflate) {
-    // Decryption runs ahead on a second thread while this one inflates and writes. That thread
-    // then does the keystream and the authentication code itself: a third busy thread would only
-    // compete for the cores.
+    // Decryption runs ahead on a second thread while this one inflates and a third writes. The
+    // read-ahead thread then does the keystream and the authentication code itself: one more busy
+    // thread would only compete for the cores.
     struct TOverlapOff {
         TEncryption& E;
         bool Was;
