@@ -29,6 +29,7 @@ bool TWriteBehind::StartHelper() {
         FHost = TWorkerHostLease::Take();
     } catch (const std::exception&) {
         FOwn.reset();
+        FNoHelper = true;
         return false;  // no memory or no thread: the worker goes on writing itself
     }
     for (int i = 1; i < kSlots; ++i) FSlot[i] = FOwn.get() + FBlockSize * static_cast<size_t>(i - 1);
@@ -39,7 +40,7 @@ bool TWriteBehind::StartHelper() {
 
 TResultCode TWriteBehind::Put(size_t n) {
     if (FDest == nullptr || n == 0) return FError;
-    if (!FHelper && (FBlocks++ == 0 || !StartHelper())) {
+    if (!FHelper && (FBlocks++ == 0 || FNoHelper || !StartHelper())) {
         if (FError == 0) FError = WriteToTarget(*FDest, FSlot[0], n);
         return FError;
     }

@@ -55,6 +55,7 @@ private:
     int FFill = 0;         // the slot the worker fills (worker only)
     int FBlocks = 0;       // blocks handed over so far (worker only)
     bool FHelper = false;  // a helper runs (worker only)
+    bool FNoHelper = false;  // none could be started: not tried again (worker only)
     TWorkerHostLease FHost;
 
     std::mutex FLock;
