@@ -138,7 +138,12 @@ TEST_F(HostileRestoreTest, WrongPasswordAndFlippedCiphertext) {
     Check({"flipped.gze", "-", "body", "one flipped ciphertext byte", 0x310B}, kPassword);
 
     if (!HaveTool("7z")) return;
-    WriteAll(Tmp / "in/secret.txt", MakeData(900000, 6, false));
+    // Half text, half noise: 7z deflates it (pure noise it would store), and the body is large enough
+    // to be read ahead.
+    auto secret = MakeData(900000, 6);
+    const auto noise = MakeData(900000, 7, false);
+    secret.insert(secret.end(), noise.begin(), noise.end());
+    WriteAll(Tmp / "in/secret.txt", secret);
     ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "in") + " && 7z a -tzip -psecret -mem=AES256 good.zip secret.txt"), 0);
     auto zip = ReadAll(Tmp / "in/good.zip");
     {
