@@ -29,11 +29,7 @@ void TRestoreJob::RestoreDirectory() {
     BeginRun();
     if (inArchive) RestoreZipFolder(archive, prefix);
     else RestoreFolder(selected, "");
-    const std::string copiedText =
-        FRun->Errors > 0 ? FormatText(Translate(texts::kFilesCopied) + Translate(texts::kJoin) + Translate(texts::kErrors),
-                                      FRun->Copied, FRun->Errors)
-                         : FormatText(Translate(texts::kFilesCopied), FRun->Copied);
-    Summarise(copiedText);
+    SummariseCopied();
     CloseRun();
 }
 

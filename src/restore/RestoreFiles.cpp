@@ -83,11 +83,7 @@ void TRestoreJob::RestoreSelectedFiles() {
             }
         }
     }
-    const std::string copiedText =
-        FRun->Errors > 0 ? FormatText(Translate(texts::kFilesCopied) + Translate(texts::kJoin) + Translate(texts::kErrors),
-                                      FRun->Copied, FRun->Errors)
-                         : FormatText(Translate(texts::kFilesCopied), FRun->Copied);
-    Summarise(copiedText);
+    SummariseCopied();
     CloseRun();
 }
 

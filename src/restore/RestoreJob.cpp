@@ -204,6 +204,14 @@ void TRestoreJob::Summarise(const std::string& text) {
     }
 }
 
+void TRestoreJob::SummariseCopied() {
+    const std::string text =
+        FRun->Errors > 0 ? FormatText(Translate(texts::kFilesCopied) + Translate(texts::kJoin) + Translate(texts::kErrors),
+                                      FRun->Copied, FRun->Errors)
+                         : FormatText(Translate(texts::kFilesCopied), FRun->Copied);
+    Summarise(text);
+}
+
 void TRestoreJob::CloseRun() {
     FPassword.Clear();
     if (FStatusShown) {

@@ -87,6 +87,8 @@ private:
     void SetRunning(bool running);
     bool BeginRun();
     void Summarise(const std::string& text);
+    // The summary of the files and folder modes: files copied, and the errors when there were any.
+    void SummariseCopied();
     void CloseRun();
     void CloseRunIdle();
 
