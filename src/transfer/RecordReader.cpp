@@ -81,7 +81,7 @@ void TRecordReader::Producer() {
     }
 }
 
-// Under FLock: a slot that was lent whole goes back to the producer.
+// Under FLock: a slot that was handed out whole goes back to the producer.
 void TRecordReader::ReturnLent() {
     if (!FHeadLent) return;
     FHeadLent = false;
@@ -91,33 +91,9 @@ void TRecordReader::ReturnLent() {
     FChanged.notify_all();
 }
 
-size_t TRecordReader::ReadAhead(uint8_t* p, size_t n) {
-    size_t delivered = 0;
-    while (delivered < n) {
-        std::unique_lock lock(FLock);
-        ReturnLent();
-        FChanged.wait(lock, [this] { return FFilled > 0 || FProducerEnd; });
-        if (FFilled == 0) break;  // the producer has ended and everything was delivered
-        const int head = FHead;
-        const size_t avail = FLen[head] - FHeadUsed;
-        lock.unlock();
-        const size_t take = std::min(avail, n - delivered);
-        std::memcpy(p + delivered, FRing.get() + head * kSlotSize + FHeadUsed, take);
-        delivered += take;
-        lock.lock();
-        FHeadUsed += take;
-        if (FHeadUsed == FLen[head]) {
-            FHeadUsed = 0;
-            FHead = (FHead + 1) % kSlots;
-            --FFilled;
-            FChanged.notify_all();
-        }
-    }
-    return delivered;
-}
-
-std::span<const uint8_t> TRecordReader::Lend(size_t most) {
-    if (!FOpen || !FReadAhead || most == 0) return {};
+// The next plaintext in the ring, up to `most` bytes, in place. Its slot stays the consumer's until
+// the next call; empty once the producer has ended and everything was handed out.
+std::span<const uint8_t> TRecordReader::TakeAhead(size_t most) {
     std::unique_lock lock(FLock);
     ReturnLent();
     FChanged.wait(lock, [this] { return FFilled > 0 || FProducerEnd; });
@@ -127,9 +103,25 @@ std::span<const uint8_t> TRecordReader::Lend(size_t most) {
     const uint8_t* at = FRing.get() + head * kSlotSize + FHeadUsed;
     FHeadUsed += take;
     FHeadLent = FHeadUsed == FLen[head];
-    lock.unlock();
-    Delivered(take);
     return {at, take};
+}
+
+size_t TRecordReader::ReadAhead(uint8_t* p, size_t n) {
+    size_t delivered = 0;
+    while (delivered < n) {
+        const auto piece = TakeAhead(n - delivered);
+        if (piece.empty()) break;
+        std::memcpy(p + delivered, piece.data(), piece.size());
+        delivered += piece.size();
+    }
+    return delivered;
+}
+
+std::span<const uint8_t> TRecordReader::Lend(size_t most) {
+    if (!FOpen || !FReadAhead || most == 0) return {};
+    const auto piece = TakeAhead(most);
+    Delivered(piece.size());
+    return piece;
 }
 
 void TRecordReader::Delivered(size_t n) {

@@ -49,6 +49,7 @@ public:
 private:
     size_t ReadDirect(uint8_t* p, size_t n);
     size_t ReadAhead(uint8_t* p, size_t n);
+    std::span<const uint8_t> TakeAhead(size_t most);
     void Producer();
     void StopProducer();
     void ReturnLent();
@@ -74,7 +75,7 @@ private:
     size_t FLen[kSlots] = {};
     int FHead = 0;         // next slot the consumer takes
     size_t FHeadUsed = 0;  // bytes of it already delivered
-    bool FHeadLent = false;  // all of it delivered, but lent: it stays until the consumer's next call
+    bool FHeadLent = false;  // all of it handed out: it stays the consumer's until its next call
     int FFilled = 0;       // slots ready for the consumer
     bool FProducerEnd = false;
     bool FProducerFailed = false;

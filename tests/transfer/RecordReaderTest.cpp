@@ -1,0 +1,80 @@
+// Reading an encrypted record block by block, directly and ahead on a second thread, by copy and
+// in place.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/Stream.h"
+#include "crypt/AesLib.h"
+#include "support/TestSupport.h"
+#include "transfer/RecordReader.h"
+
+using namespace qv;
+
+namespace {
+
+std::vector<uint8_t> Encrypt(const std::vector<uint8_t>& plain) {
+    TEncryption engine("record password", 0, 64 * 1024);
+    TMemoryStream in(plain), out;
+    EXPECT_TRUE(engine.EncryptStream(in, out, false));
+    return out.Data();
+}
+
+// Takes the whole record, alternating copies of odd sizes with pieces lent in place.
+std::vector<uint8_t> ReadAll(TRecordReader& r) {
+    std::vector<uint8_t> got;
+    std::vector<uint8_t> buf(300000);
+    for (size_t round = 0;; ++round) {
+        if (round % 2 == 1) {
+            const auto lent = r.Lend(100000 + round);
+            if (!lent.empty()) {
+                got.insert(got.end(), lent.begin(), lent.end());
+                continue;
+            }
+        }
+        const size_t n = r.Read(buf.data(), 1 + (round * 77777) % buf.size());
+        if (n == 0) break;
+        got.insert(got.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    return got;
+}
+
+TEST(RecordReader, DirectAndAheadGiveThePlaintextAndCheckTheCode) {
+    const auto plain = qvtest::MakeData(3 * 1024 * 1024 + 123, 8, false);
+    const auto record = Encrypt(plain);
+    auto flipped = record;
+    flipped[flipped.size() / 2] ^= 1;
+    for (const bool ahead : {false, true}) {
+        for (const bool damaged : {false, true}) {
+            SCOPED_TRACE(std::string(ahead ? "ahead" : "direct") + (damaged ? ", damaged" : ""));
+            TEncryption engine("record password", 0, 64 * 1024);
+            TSpanStream source(damaged ? flipped.data() : record.data(), record.size());
+            TRecordReader r(engine, source, static_cast<int64_t>(record.size()), ahead);
+            ASSERT_TRUE(r.Open());
+            EXPECT_EQ(r.DataLength(), static_cast<int64_t>(plain.size()));
+            const auto got = ReadAll(r);
+            EXPECT_EQ(got.size(), plain.size());
+            EXPECT_EQ(got == plain, !damaged);
+            EXPECT_EQ(r.Verify(), !damaged);
+        }
+    }
+}
+
+TEST(RecordReader, VerifyReadsWhatWasNotAskedFor) {
+    const auto plain = qvtest::MakeData(2 * 1024 * 1024, 9, false);
+    const auto record = Encrypt(plain);
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "ahead" : "direct");
+        TEncryption engine("record password", 0, 64 * 1024);
+        TSpanStream source(record.data(), record.size());
+        TRecordReader r(engine, source, static_cast<int64_t>(record.size()), ahead);
+        ASSERT_TRUE(r.Open());
+        std::vector<uint8_t> head(1000);
+        ASSERT_EQ(r.Read(head.data(), head.size()), head.size());
+        EXPECT_TRUE(std::equal(head.begin(), head.end(), plain.begin()));
+        EXPECT_TRUE(r.Verify());
+        EXPECT_EQ(source.Position(), source.Size());
+    }
+}
+
+}  // namespace
