@@ -253,19 +253,29 @@ std::string CaseFold(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// One step of two texts side by side, neither at its end: eight ASCII bytes at once where both have
+// them, else one folded character each. False when they differ.
+inline bool StepSame(TFoldCursor& x, TFoldCursor& y) {
+    uint64_t wx, wy;
+    if (x.Ascii8(wx) && y.Ascii8(wy)) {
+        if (FoldAscii8(wx) != FoldAscii8(wy)) return false;
+        x.Skip8();
+        y.Skip8();
+        return true;
+    }
+    return x.Next() == y.Next();
+}
+
+}  // namespace
+
 bool SameText(std::string_view a, std::string_view b) {
     if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
     TFoldCursor x {a.data(), a.size()};
     TFoldCursor y {b.data(), b.size()};
     while (!x.Empty() && !y.Empty()) {
-        uint64_t wx, wy;
-        if (x.Ascii8(wx) && y.Ascii8(wy)) {
-            if (FoldAscii8(wx) != FoldAscii8(wy)) return false;
-            x.Skip8();
-            y.Skip8();
-            continue;
-        }
-        if (x.Next() != y.Next()) return false;
+        if (!StepSame(x, y)) return false;
     }
     return x.Empty() && y.Empty();
 }
@@ -274,15 +284,7 @@ bool StartsWithText(std::string_view text, std::string_view prefix) {
     TFoldCursor x {text.data(), text.size()};
     TFoldCursor y {prefix.data(), prefix.size()};
     while (!y.Empty()) {
-        if (x.Empty()) return false;
-        uint64_t wx, wy;
-        if (x.Ascii8(wx) && y.Ascii8(wy)) {
-            if (FoldAscii8(wx) != FoldAscii8(wy)) return false;
-            x.Skip8();
-            y.Skip8();
-            continue;
-        }
-        if (x.Next() != y.Next()) return false;
+        if (x.Empty() || !StepSame(x, y)) return false;
     }
     return true;
 }

@@ -87,11 +87,7 @@ TResultCode TGUnZipThread::CheckGzTrailer(TStream& source, int64_t expectedSize)
     uint8_t trailer[8];
     size_t got = 0;
     try {
-        while (got < sizeof trailer) {
-            const size_t r = source.Read(trailer + got, sizeof trailer - got);
-            if (r == 0) break;
-            got += r;
-        }
+        got = ReadFully(source, trailer, sizeof trailer);
     } catch (const EStreamError&) {
         return sevError + rcWriteFailed;
     }

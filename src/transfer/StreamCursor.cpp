@@ -17,31 +17,36 @@ bool TStreamCursor::Fill() {
     if (FPos >= FEnd) return false;
     size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(FBufSize), FEnd - FPos));
     FStream.Seek(FPos);
-    size_t got = 0;
-    while (got < want) {
-        size_t n = FStream.Read(FBuffer.get() + got, want - got);
-        if (n == 0) break;
-        got += n;
-    }
+    const size_t got = ReadFully(FStream, FBuffer.get(), want);
     FBufStart = FPos;
     FBufLen = got;
     if (got < want) FEnd = FPos + static_cast<int64_t>(got);  // the stream is shorter than it said
     return got > 0;
 }
 
+// The buffered bytes from the current position on, loading the buffer when it does not hold that
+// position; null (and the cursor at the end) when there are none.
+const uint8_t* TStreamCursor::Here(size_t& avail) {
+    int64_t off = FPos - FBufStart;
+    if (off < 0 || off >= static_cast<int64_t>(FBufLen)) {
+        if (!Fill()) {
+            FPos = FEnd;
+            return nullptr;
+        }
+        off = 0;
+    }
+    avail = FBufLen - static_cast<size_t>(off);
+    return FBuffer.get() + off;
+}
+
 bool TStreamCursor::Read(void* out, size_t n) {
     auto* dst = static_cast<uint8_t*>(out);
     while (n > 0) {
-        int64_t off = FPos - FBufStart;
-        if (off < 0 || off >= static_cast<int64_t>(FBufLen)) {
-            if (!Fill()) {
-                FPos = FEnd;
-                return false;
-            }
-            off = 0;
-        }
-        size_t take = std::min(n, FBufLen - static_cast<size_t>(off));
-        std::memcpy(dst, FBuffer.get() + off, take);
+        size_t avail = 0;
+        const uint8_t* from = Here(avail);
+        if (from == nullptr) return false;
+        const size_t take = std::min(n, avail);
+        std::memcpy(dst, from, take);
         dst += take;
         n -= take;
         FPos += static_cast<int64_t>(take);
@@ -66,16 +71,9 @@ bool TStreamCursor::MoveTo(int64_t position) {
 
 bool TStreamCursor::ReadZeroTerminated(std::string* keep, size_t keepMax) {
     for (;;) {
-        int64_t off = FPos - FBufStart;
-        if (off < 0 || off >= static_cast<int64_t>(FBufLen)) {
-            if (!Fill()) {
-                FPos = FEnd;
-                return false;
-            }
-            off = 0;
-        }
-        const uint8_t* from = FBuffer.get() + off;
-        size_t avail = FBufLen - static_cast<size_t>(off);
+        size_t avail = 0;
+        const uint8_t* from = Here(avail);
+        if (from == nullptr) return false;
         const void* zero = std::memchr(from, 0, avail);
         size_t len = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - from) : avail;
         if (keep && keep->size() < keepMax)

@@ -33,6 +33,7 @@ public:
 
 private:
     bool Fill();
+    const uint8_t* Here(size_t& avail);
 
     TStream& FStream;
     int64_t FEnd;

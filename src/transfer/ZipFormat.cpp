@@ -37,12 +37,7 @@ void Require(bool ok) {
 // Reads exactly n bytes at the given position (not through a cursor: single fixed-size records).
 void ReadAt(TStream& s, int64_t position, uint8_t* out, size_t n) {
     s.Seek(position);
-    size_t got = 0;
-    while (got < n) {
-        size_t r = s.Read(out + got, n - got);
-        Require(r > 0);
-        got += r;
-    }
+    Require(ReadFully(s, out, n) == n);
 }
 
 int64_t ToOffset(uint64_t v) {
