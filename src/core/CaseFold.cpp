@@ -231,14 +231,26 @@ char32_t FoldCodePoint(char32_t c) {
     return static_cast<char32_t>(static_cast<int32_t>(c) + it->Delta);
 }
 
-std::string CaseFold(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+namespace {
+
+// Walks the folded UTF-8 of a text: `word` takes eight ASCII bytes at once (folded, as loaded)
+// where they come, `byte` every other folded byte.
+template <typename Word, typename Byte>
+void ForEachFolded(std::string_view text, Word word, Byte byte) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     size_t n = text.size();
     while (n > 0) {
+        if (n >= 8) {
+            const uint64_t w = Load8(reinterpret_cast<const char*>(p));
+            if ((w & kHighBits) == 0) {
+                word(FoldAscii8(w));
+                p += 8;
+                n -= 8;
+                continue;
+            }
+        }
         if (*p < 0x80) {
-            out += static_cast<char>(FoldAscii(*p));
+            byte(FoldAscii(*p));
             ++p;
             --n;
             continue;
@@ -246,10 +258,27 @@ std::string CaseFold(std::string_view text) {
         size_t len;
         const char32_t c = FoldAny(Decode(p, n, len));
         unsigned char buf[4];
-        out.append(reinterpret_cast<const char*>(buf), Encode(c, buf));
+        const size_t m = Encode(c, buf);
+        for (size_t i = 0; i < m; ++i) byte(buf[i]);
         p += len;
         n -= len;
     }
+}
+
+}  // namespace
+
+std::string CaseFold(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    ForEachFolded(
+        text,
+        [&out](uint64_t w) {
+            // The word holds its first byte lowest (see Load8).
+            char bytes[8];
+            for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(w >> (8 * i));
+            out.append(bytes, 8);
+        },
+        [&out](unsigned char b) { out += static_cast<char>(b); });
     return out;
 }
 
@@ -303,32 +332,7 @@ int CompareText(std::string_view a, std::string_view b) {
 
 uint64_t CaseFoldHash(std::string_view text) {
     THashState h;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    size_t n = text.size();
-    while (n > 0) {
-        if (n >= 8) {
-            const uint64_t w = Load8(reinterpret_cast<const char*>(p));
-            if ((w & kHighBits) == 0) {
-                h.Push8(FoldAscii8(w));
-                p += 8;
-                n -= 8;
-                continue;
-            }
-        }
-        if (*p < 0x80) {
-            h.PushByte(FoldAscii(*p));
-            ++p;
-            --n;
-            continue;
-        }
-        size_t len;
-        const char32_t c = FoldAny(Decode(p, n, len));
-        unsigned char buf[4];
-        const size_t m = Encode(c, buf);
-        for (size_t i = 0; i < m; ++i) h.PushByte(buf[i]);
-        p += len;
-        n -= len;
-    }
+    ForEachFolded(text, [&h](uint64_t w) { h.Push8(w); }, [&h](unsigned char b) { h.PushByte(b); });
     return h.Finish();
 }
 
