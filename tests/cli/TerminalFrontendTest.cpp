@@ -218,6 +218,14 @@ protected:
         FrontendTest::TearDown();
     }
     std::unique_ptr<qv::TTerminal> Tty() { return std::make_unique<qv::TTerminal>(Slave); }
+    // A fresh terminal for the next case of a table (the last one's slave went with its TTerminal).
+    void NewTerminal() {
+        int m = -1, s = -1;
+        ASSERT_EQ(::openpty(&m, &s, nullptr, nullptr, nullptr), 0);
+        std::swap(m, Master);
+        ::close(m);
+        Slave = s;
+    }
     // Answers each time `cue` appears in the output, with the next of `answers`.
     void Answer(std::string cue, std::vector<std::string> answers) {
         User = std::thread([this, cue, answers] {
@@ -268,11 +276,7 @@ TEST_F(TtyTest, EmptyLineOffersSkipCancelAndOk) {
         {{"\x04"}, TPasswordResult::prCancel, "old"},                        // Ctrl-D
     };
     for (const auto& c : cases) {
-        int m = -1, s = -1;
-        ASSERT_EQ(::openpty(&m, &s, nullptr, nullptr, nullptr), 0);
-        std::swap(m, Master);
-        ::close(m);
-        Slave = s;
+        ASSERT_NO_FATAL_FAILURE(NewTerminal());
         auto f = Make({}, nullptr, Tty());
         f->ShowFile("/b/a.enc");
         // Every prompt line ends in ": "; answer each in turn.
@@ -289,11 +293,7 @@ TEST_F(TtyTest, QuestionOnTheTerminal) {
     const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
         {{"\n"}, true}, {{"y\n"}, true}, {{"n\n"}, false}, {{"maybe\n", "no\n"}, false}, {{"\x04"}, false}};
     for (const auto& [keys, yes] : cases) {
-        int m = -1, s = -1;
-        ASSERT_EQ(::openpty(&m, &s, nullptr, nullptr, nullptr), 0);
-        std::swap(m, Master);
-        ::close(m);
-        Slave = s;
+        ASSERT_NO_FATAL_FAILURE(NewTerminal());
         auto f = Make({}, nullptr, Tty());
         Answer("[Y/n] ", keys);
         EXPECT_EQ(f->Confirm("Destination directory not found - create?"), yes) << keys[0];
