@@ -1,5 +1,8 @@
 #include "restore/RestoreFs.h"
 
+#include "core/FileSystem.h"
+#include "core/PathText.h"
+
 namespace qv::rfs {
 
 std::string AddDelim(std::string path) {
@@ -7,12 +10,17 @@ std::string AddDelim(std::string path) {
     return path;
 }
 
-std::string RemoveExt(const std::string& name) {
-    const size_t dot = name.find_last_of('.');
-    const size_t delim = name.find_last_of(kPathDelim);
-    if (dot == std::string::npos || (delim != std::string::npos && dot < delim)) return name;
-    return name.substr(0, dot);
-}
+std::string RemoveExt(const std::string& name) { return qv::RemoveExt(name, kPathDelim); }
+
+bool FileExists(const std::string& path) { return LongFileExists(path, true); }
+
+bool DirectoryExists(const std::string& path) { return LongDirectoryExists(path, true); }
+
+bool ForceDirectories(const std::string& path) { return LongForceDirectories(path); }
+
+bool IsDirEmpty(const std::string& path) { return qv::IsDirEmpty(path); }
+
+bool IsLink(const std::string& path) { return IsReparseDir(path, false); }
 
 void SplitRel(const std::string& rel, std::string& folder, std::string& name) {
     const size_t p = rel.find_last_of(kPathDelim);

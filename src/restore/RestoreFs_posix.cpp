@@ -3,14 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 
 #include "core/FileTimes.h"
 #include "core/LongPathAt.h"
-#include "core/UniqueFd.h"
 #include "restore/RestoreFs.h"
 
 namespace qv::rfs {
@@ -28,54 +26,6 @@ uint32_t UnixOf(const struct timespec& ts) {
 }
 
 }  // namespace
-
-bool FileExists(const std::string& path) {
-    struct stat st;
-    return StatLong(path, st, true) && !S_ISDIR(st.st_mode);
-}
-
-bool DirectoryExists(const std::string& path) {
-    struct stat st;
-    return StatLong(path, st, true) && S_ISDIR(st.st_mode);
-}
-
-bool ForceDirectories(const std::string& path) {
-    if (path.empty()) return false;
-    if (DirectoryExists(path)) return true;
-    std::string p = path;
-    while (p.size() > 1 && p.back() == kPathDelim) p.pop_back();
-    const size_t cut = p.find_last_of(kPathDelim);
-    if (cut != std::string::npos && cut > 0) ForceDirectories(p.substr(0, cut));
-    TPathAt at;
-    if (ResolvePathAt(p, at) != 0) return false;
-    if (mkdirat(at.Fd(), at.Name(), 0777) != 0 && errno != EEXIST) return false;
-    return DirectoryExists(p);
-}
-
-bool IsDirEmpty(const std::string& path) {
-    const int fd = OpenLong(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
-    DIR* d = fdopendir(fd);
-    if (!d) {
-        ::close(fd);
-        return true;
-    }
-    bool empty = true;
-    while (dirent* e = readdir(d)) {
-        const std::string_view n = e->d_name;
-        if (n != "." && n != "..") {
-            empty = false;
-            break;
-        }
-    }
-    closedir(d);
-    return empty;
-}
-
-bool IsLink(const std::string& path) {
-    struct stat st;
-    return StatLong(path, st, false) && S_ISLNK(st.st_mode);
-}
 
 int64_t FileSize(const std::string& path) {
     struct stat st;
