@@ -3,7 +3,7 @@
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libisal-dev isal zlib1g-dev libssl-dev libacl1-dev acl
   libfmt-dev libcli11-dev libsimpleini-dev
