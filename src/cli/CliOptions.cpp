@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
-#include <sys/stat.h>
+
+#include "core/FileSystem.h"
+#include "restore/ZipPath.h"
 
 namespace qv {
 
@@ -68,13 +70,6 @@ std::string Absolute(const std::string& path) {
     return s;
 }
 
-bool IsZipName(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".zip";
-}
-
 void AddCommonOptions(CLI::App* sub, TCliOptions& o, std::string& overwrite) {
     sub->add_option("--target", o.Target, "folder to restore into (created on request)")
         ->required()
@@ -126,15 +121,11 @@ bool ParseCalendarDay(const std::string& text, TCalendarDay& day) {
 }
 
 bool SourceExists(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return true;
-    // A member or folder inside an archive: some leading part is an existing ".zip" file.
-    std::string p = path;
-    for (size_t slash = p.rfind('/'); slash != std::string::npos && slash > 0; slash = p.rfind('/')) {
-        p.resize(slash);
-        if (IsZipName(p) && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
-    }
-    return false;
+    TFindData data;
+    if (GetEntryData(path, true, data)) return true;
+    // A member or folder inside an archive: the archive part is an existing file.
+    std::string archive = path, member;
+    return SplitZipPathOnDisk(archive, member) && LongFileExists(archive, true);
 }
 
 TParseOutcome ParseCommandLine(int argc, const char* const* argv, TCliOptions& options, std::ostream& out,
@@ -243,8 +234,7 @@ options: --overwrite always|older|never (default never)  --tolerance SECONDS (de
         s = Absolute(s);
     }
     if (o.Mode == TRestoreMode::rmSchedule) {
-        struct stat st {};
-        if (::stat(o.Sources[0].c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (!LongDirectoryExists(o.Sources[0], true)) {
             err << "qvrestore-cli: BASE is not a folder: " << o.Sources[0] << "\n";
             return {false, esUsage};
         }

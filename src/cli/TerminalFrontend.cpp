@@ -2,12 +2,13 @@
 
 #include <cctype>
 #include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/StopSignal.h"
+#include "core/FileSystem.h"
 #include "core/Translate.h"
 #include "restore/RestoreTexts.h"
+#include "restore/ZipPath.h"
 
 namespace qv {
 
@@ -24,26 +25,17 @@ std::string Lines(const std::string& text) {
     return out;
 }
 
-
 // The archive part of a source path (".../arch.zip" of ".../arch.zip/sub"), empty when there is none.
 std::string ArchiveOf(std::string path) {
-    while (!path.empty()) {
-        if (path.size() >= 4) {
-            std::string ext = path.substr(path.size() - 4);
-            for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (ext == ".zip") return path;
-        }
-        const size_t slash = path.rfind('/');
-        if (slash == std::string::npos || slash == 0) break;
-        path.resize(slash);
-    }
-    return {};
+    std::string member;
+    return SplitZipPathOnDisk(path, member) ? path : std::string();
 }
 
+// The size of a regular file (links followed), -1 for anything else.
 int64_t FileSize(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return static_cast<int64_t>(st.st_size);
+    TFindData data;
+    if (!GetEntryData(path, true, data) || !data.IsRegular()) return -1;
+    return static_cast<int64_t>(data.Size);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/FileAttr.h"
 #include "core/FileTimes.h"
@@ -31,7 +32,8 @@ int LongFileGetAttr(const std::string& path, bool followLink);
 // accepted and ignored; a link itself (not followed) is left alone. 0 or errno.
 int LongFileSetAttr(const std::string& path, int attr, bool followLink);
 
-// What one directory entry is: read with one stat call, links not followed.
+// What one directory entry is: read with one stat call, links not followed (a symbolic link has
+// faReparsePoint and none of the other kind bits).
 struct TFindData {
     int Attr = 0;
     TFileTime CreationTime = 0;  // birth time where the file system keeps it, else last write
@@ -39,10 +41,18 @@ struct TFindData {
     TFileTime LastWriteTime = 0;
     uint64_t Size = 0;  // regular files only; 0 for folders, links and devices
     std::string Name;
+    // Listings only: a symbolic link whose target is a folder. Walks through a backup treat it as
+    // a folder that is never entered (a link to a file is read as the file).
+    bool LinkToDir = false;
     bool IsDir() const { return (Attr & faDirectory) != 0; }
     bool IsLink() const { return (Attr & faReparsePoint) != 0; }
+    // A regular file (the only kind a backup file can be read from without blocking).
+    bool IsRegular() const { return (Attr & (faDirectory | faReparsePoint | faArchive)) == faArchive; }
 };
 
+// The entry's data; with `followLink` a link counts by its target. True when the entry exists
+// (of any kind); `data` is cleared otherwise.
+bool GetEntryData(const std::string& path, bool followLink, TFindData& data);
 // The entry's data (links not followed); true only if it exists and is not a folder.
 bool GetFindData(const std::string& path, TFindData& data);
 // The size of a file; 0 if missing or a folder.
@@ -66,8 +76,14 @@ bool IsDirEmpty(const std::string& dir);
 void DeleteDirTree(const std::string& base, const std::string& sub, unsigned& dirs, unsigned& errors,
                    unsigned& files);
 
-// Lists a folder (without "." and ".."), in the order the file system gives, with the data of each
-// entry from one stat call that does not follow links.
+// What a listing reads of each entry.
+enum class TEntryData {
+    edFull,  // all of TFindData, from one stat call per entry that does not follow links
+    edKind,  // name, kind (folder, file, link, LinkToDir) and hidden bit only: a stat call only where
+             // the listing does not tell the kind, and one for each link (to learn LinkToDir)
+};
+
+// Lists a folder (without "." and ".."), in the order the file system gives.
 class TDirEnum {
 public:
     TDirEnum();
@@ -75,7 +91,7 @@ public:
     TDirEnum(const TDirEnum&) = delete;
     TDirEnum& operator=(const TDirEnum&) = delete;
     // 0 or errno.
-    int Open(const std::string& dir);
+    int Open(const std::string& dir, TEntryData what = TEntryData::edFull);
     // The next entry; false at the end or on a failure (see Error).
     bool Next(TFindData& entry);
     int Error() const { return FError; }
@@ -84,14 +100,26 @@ public:
 private:
     struct TState;
     std::unique_ptr<TState> FState;
+    TEntryData FWhat = TEntryData::edFull;
     int FError = 0;
 };
 
 // Calls `fn` for every entry of `dir` until it returns false; 0 or errno.
 int ForEachEntry(const std::string& dir, const std::function<bool(const TFindData&)>& fn);
+// The entries of `dir` into `out` (cleared first); 0 or errno (`out` then holds what was read).
+int ListFolder(const std::string& dir, std::vector<TFindData>& out, TEntryData what);
 
-// File-mask match ignoring ASCII case: "*" any run of characters, "?" one character; "*.*"
-// matches every name, as "*" does (also names without a dot).
+// The path with every link resolved, absolute and without "." and ".." components or a trailing
+// delimiter; for a path that does not exist (yet) the deepest existing folder is resolved and the
+// rest appended. Relative paths are taken from the current folder.
+std::string RealPath(const std::string& path);
+// `inner` is `outer` or lies below it, compared as text by whole components (both absolute and
+// normalised, as RealPath gives them).
+bool IsSameOrBelow(const std::string& inner, const std::string& outer);
+
+// File-mask match of the masks the user types (backup sets, drive folders), ignoring ASCII case:
+// "*" any run of characters, "?" one character. As Windows masks: "*.*" matches every name (also
+// one without a dot), and "name.*" also matches "name". An empty mask matches every name.
 bool MatchesMask(std::string_view name, std::string_view mask);
 
 }  // namespace qv

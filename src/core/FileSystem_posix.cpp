@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "core/FsStat_posix.h"
@@ -29,16 +30,22 @@ void FillFindData(const TStatInfo& info, std::string_view name, TFindData& data)
     data.LastWriteTime = info.LastWriteTime;
     data.Size = S_ISREG(info.Mode) ? info.Size : 0;
     data.Name.assign(name);
+    data.LinkToDir = false;
 }
 
-// "." and ".." removed by text, as far as the path allows.
+// Absolute (from the current folder) and "." and ".." removed by text, as far as the path allows.
 std::string Normalize(const std::string& path) {
+    std::string abs = path;
+    if (abs.empty() || abs[0] != '/') {
+        std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+        if (cwd) abs = AddPathDelim(cwd.get()) + abs;
+    }
     std::vector<std::string> parts;
     size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(start, end - start);
+    while (start <= abs.size()) {
+        size_t end = abs.find('/', start);
+        if (end == std::string::npos) end = abs.size();
+        std::string part = abs.substr(start, end - start);
         if (part == "..") {
             if (!parts.empty()) parts.pop_back();
         } else if (!part.empty() && part != ".") {
@@ -49,12 +56,6 @@ std::string Normalize(const std::string& path) {
     std::string out;
     for (const auto& p : parts) out += "/" + p;
     return out.empty() ? "/" : out;
-}
-
-bool BeginsWithFolder(const std::string& path, const std::string& folder) {
-    if (folder == "/") return true;
-    if (path.compare(0, folder.size(), folder) != 0) return false;
-    return path.size() == folder.size() || path[folder.size()] == '/';
 }
 
 // Deletes the content of the open folder `dir`; true if every file went.
@@ -177,12 +178,16 @@ int LongFileSetAttr(const std::string& path, int attr, bool followLink) {
     return fchmodat(at.Fd(), at.Name(), mode, 0) == 0 ? 0 : errno;
 }
 
-bool GetFindData(const std::string& path, TFindData& data) {
+bool GetEntryData(const std::string& path, bool followLink, TFindData& data) {
     TStatInfo info;
     data = TFindData{};
-    if (StatPath(path, false, info) != 0) return false;
+    if (StatPath(path, followLink, info) != 0) return false;
     FillFindData(info, LastName(path), data);
-    return !info.IsDir();
+    return true;
+}
+
+bool GetFindData(const std::string& path, TFindData& data) {
+    return GetEntryData(path, false, data) && !data.IsDir();
 }
 
 uint64_t GetFileSize64(const std::string& path) {
@@ -219,14 +224,31 @@ bool IsReparseDir(const std::string& path, bool loopCheck) {
         std::string folder = slash == std::string::npos ? "." : self.substr(0, slash + 1);
         target = AddPathDelim(folder) + target;
     }
-    if (self[0] != '/' || target[0] != '/') {
-        // Relative paths are compared from the current folder.
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd)) return false;
-        if (self[0] != '/') self = std::string(cwd) + "/" + self;
-        if (target[0] != '/') target = std::string(cwd) + "/" + target;
+    // Relative paths are compared from the current folder.
+    return IsSameOrBelow(Normalize(self), Normalize(target));
+}
+
+bool IsSameOrBelow(const std::string& inner, const std::string& outer) {
+    if (outer.empty()) return false;
+    if (inner.size() < outer.size() || inner.compare(0, outer.size(), outer) != 0) return false;
+    return inner.size() == outer.size() || outer.back() == '/' || inner[outer.size()] == '/';
+}
+
+std::string RealPath(const std::string& path) {
+    const std::string abs = Normalize(path);
+    // The deepest prefix that resolves, then the rest as it stands.
+    for (size_t cut = abs.size();;) {
+        const std::string prefix = cut == 0 ? std::string("/") : abs.substr(0, cut);
+        std::unique_ptr<char, decltype(&std::free)> real(realpath(prefix.c_str(), nullptr), &std::free);
+        if (real) {
+            std::string out = real.get();
+            if (cut < abs.size()) out = AddPathDelim(out) + abs.substr(cut + 1);
+            return out;
+        }
+        if (cut == 0) return abs;
+        cut = abs.rfind('/', cut - 1);
+        if (cut == std::string::npos) return abs;
     }
-    return BeginsWithFolder(Normalize(self), Normalize(target));
 }
 
 bool IsRealEntry(std::string_view name) { return name != "." && name != ".."; }
@@ -273,8 +295,9 @@ struct TDirEnum::TState {
 TDirEnum::TDirEnum() = default;
 TDirEnum::~TDirEnum() = default;
 
-int TDirEnum::Open(const std::string& dir) {
+int TDirEnum::Open(const std::string& dir, TEntryData what) {
     Close();
+    FWhat = what;
     int fd = OpenLong(dir, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return FError = errno;
     DIR* d = fdopendir(fd);
@@ -299,22 +322,40 @@ bool TDirEnum::Next(TFindData& entry) {
             return false;
         }
         if (!IsRealEntry(e->d_name)) continue;
+        const int dir = dirfd(FState->Dir);
         TStatInfo info;
-        int err = StatAt(dirfd(FState->Dir), e->d_name, false, info);
-        if (err == ENOENT) continue;  // gone meanwhile
-        if (err != 0) {
-            // Listed but not readable (no search right on the folder): the kind from the listing.
-            info = TStatInfo{};
-            info.Mode = e->d_type == DT_DIR ? S_IFDIR : e->d_type == DT_LNK ? S_IFLNK
-                      : e->d_type == DT_REG ? S_IFREG : 0;
-            info.Mode |= S_IWUSR;
+        const bool kindKnown = e->d_type != DT_UNKNOWN;
+        if (FWhat == TEntryData::edKind && kindKnown) {
+            info.Mode = DTTOIF(e->d_type) | S_IWUSR;
+        } else {
+            int err = StatAt(dir, e->d_name, false, info);
+            if (err == ENOENT) continue;  // gone meanwhile
+            if (err != 0) {
+                // Listed but not readable (no search right on the folder): the kind from the listing.
+                info = TStatInfo{};
+                info.Mode = DTTOIF(e->d_type) | S_IWUSR;
+            }
         }
         FillFindData(info, e->d_name, entry);
+        if (entry.IsLink()) {
+            TStatInfo target;
+            entry.LinkToDir = StatAt(dir, e->d_name, true, target) == 0 && target.IsDir();
+        }
         return true;
     }
 }
 
 void TDirEnum::Close() { FState.reset(); }
+
+int ListFolder(const std::string& dir, std::vector<TFindData>& out, TEntryData what) {
+    out.clear();
+    TDirEnum e;
+    int err = e.Open(dir, what);
+    if (err != 0) return err;
+    TFindData entry;
+    while (e.Next(entry)) out.push_back(std::move(entry));
+    return e.Error();
+}
 
 int ForEachEntry(const std::string& dir, const std::function<bool(const TFindData&)>& fn) {
     TDirEnum e;

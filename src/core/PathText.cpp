@@ -65,6 +65,17 @@ bool IsAbsolutePath(std::string_view path, char delim) {
     return delim == '\\' && path.find(':') != std::string_view::npos;
 }
 
+void SplitPath(std::string_view path, std::string& folder, std::string& name, char delim) {
+    const size_t p = path.rfind(delim);
+    if (p == std::string_view::npos) {
+        folder.clear();
+        name.assign(path);
+    } else {
+        folder.assign(path.substr(0, p));
+        name.assign(path.substr(p + 1));
+    }
+}
+
 std::string ReplaceChar(std::string_view text, char from, char to) {
     std::string out(text);
     for (char& c : out)

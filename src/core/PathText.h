@@ -29,6 +29,9 @@ std::string MakeFileName(std::string_view dir, std::string_view name, std::strin
                          char delim = PathDelim);
 // Begins with the delimiter; with the Windows delimiter also any path that holds a ":".
 bool IsAbsolutePath(std::string_view path, char delim = PathDelim);
+// Splits at the last delimiter: "a/b/c.txt" gives "a/b" and "c.txt"; a path without one gives ""
+// and the path.
+void SplitPath(std::string_view path, std::string& folder, std::string& name, char delim = PathDelim);
 std::string ReplaceChar(std::string_view text, char from, char to);
 std::string SlashToBackslash(std::string_view text);
 

@@ -5,7 +5,7 @@
 #include "core/SafeName.h"
 #include "core/TargetDir.h"
 #include "core/Translate.h"
-#include "restore/RestoreFs.h"
+#include "core/FileSystem.h"
 #include "restore/RestoreJob.h"
 #include "restore/RestoreRun.h"
 #include "restore/RestoreTexts.h"
@@ -34,12 +34,12 @@ void TRestoreJob::RestoreDirectory() {
 }
 
 void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel) {
-    const std::string folder = rel.empty() ? root : rfs::AddDelim(root) + rel;
+    const std::string folder = rel.empty() ? root : AddPathDelim(root) + rel;
     // A folder link is neither restored nor entered, also when it is the selected folder itself.
     {
         std::string bare = folder;
-        while (bare.size() > 1 && bare.back() == rfs::kPathDelim) bare.pop_back();
-        if (rfs::IsLink(bare)) return;
+        while (bare.size() > 1 && bare.back() == PathDelim) bare.pop_back();
+        if (IsReparseDir(bare, false)) return;
     }
     if (FRun->Dir && !rel.empty() && !FRun->Dir->IsDir(rel)) FRun->Dir->MakeDirs(rel);
     // The folder's files are written through the folder opened once (without links), not by
@@ -50,15 +50,15 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
         sub = FRun->Dir->OpenSub(rel, err);
     }
     TTargetDir* dir = rel.empty() ? FRun->Dir.get() : sub.get();
-    std::vector<rfs::TDirEntry> entries;
-    rfs::ListFolder(folder, entries, false);
-    const std::string prefix = rfs::AddDelim(folder);
+    std::vector<TFindData> entries;
+    ListFolder(folder, entries, TEntryData::edKind);
+    const std::string prefix = AddPathDelim(folder);
     const bool unpack = FFrontend.UnpackGzip();
     // Files first, in the order the file system lists them.
-    for (const rfs::TDirEntry& e : entries) {
+    for (const TFindData& e : entries) {
         if (!FRestoring) break;
         PauseWait();
-        if (e.IsDir) continue;
+        if (e.IsDir() || e.LinkToDir) continue;
         const std::string b = prefix + e.Name;
         FFrontend.ShowFile(b);
         TResultCode rc = 0;
@@ -72,10 +72,10 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
             }
             gzip = true;
             encrypted = info.Encrypted;
-            name = rfs::RemoveExt(e.Name);
+            name = RemoveExt(e.Name);
         } else if (IsEncFile(e.Name)) {
             encrypted = true;
-            name = rfs::RemoveExt(e.Name);
+            name = RemoveExt(e.Name);
         }
         bool copied = false;
         rc = RestoreBackupFile(b, gzip, encrypted, dir, "", name, b, true, false, copied);
@@ -85,10 +85,10 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
     }
     if (StopRequested()) return;
     // Then the subfolders, depth first.
-    for (const rfs::TDirEntry& e : entries) {
+    for (const TFindData& e : entries) {
         if (!FRestoring || FRun->StopFlag) return;
-        if (!e.IsDir || e.IsLink) continue;
-        const std::string sub = rel.empty() ? e.Name : rel + rfs::kPathDelim + e.Name;
+        if (!e.IsDir()) continue;
+        const std::string sub = rel.empty() ? e.Name : rel + PathDelim + e.Name;
         if (!IsSafeRelativePath(sub) || e.Name.find('\\') != std::string::npos) {
             // A folder name that cannot be reproduced safely below the target.
             FRun->AddError(prefix + e.Name, sevError + rcUnsafeName + opCopy);

@@ -3,7 +3,7 @@
 #include "core/DisplayText.h"
 #include "core/ResultText.h"
 #include "core/Translate.h"
-#include "restore/RestoreFs.h"
+#include "core/FileSystem.h"
 #include "restore/RestoreJob.h"
 #include "restore/RestoreRun.h"
 #include "restore/RestoreTexts.h"
@@ -49,9 +49,10 @@ void TRestoreJob::RestoreSelectedFiles() {
                 }
                 FRZip = nullptr;
             }
-        } else if (rfs::FileExists(p)) {
+        } else if (LongFileExists(p, true)) {
             // A file that is gone, or a gzip file whose header cannot be read, is passed over.
-            const std::string base = p.substr(p.find_last_of(rfs::kPathDelim) + 1);
+            std::string folder, base;
+            SplitPath(p, folder, base);
             bool gzip = false, encrypted = false, skip = false;
             std::string name = base;
             if (FFrontend.UnpackGzip() && (IsGzFile(p) || IsGzeFile(p))) {
@@ -59,13 +60,13 @@ void TRestoreJob::RestoreSelectedFiles() {
                 if (GetGzFileInfo(p, info)) {
                     gzip = true;
                     encrypted = info.Encrypted;
-                    name = rfs::RemoveExt(base);
+                    name = RemoveExt(base);
                 } else {
                     skip = true;
                 }
             } else if (IsEncFile(p)) {
                 encrypted = true;
-                name = rfs::RemoveExt(base);
+                name = RemoveExt(base);
             }
             if (!skip) {
                 bool copied = false;

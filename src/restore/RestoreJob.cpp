@@ -9,7 +9,7 @@
 #include "core/ResultText.h"
 #include "core/Translate.h"
 #include "crypt/AesLib.h"
-#include "restore/RestoreFs.h"
+#include "core/FileSystem.h"
 #include "restore/RestoreRun.h"
 #include "restore/RestoreTexts.h"
 #include "transfer/ExtFileTools.h"
@@ -34,7 +34,7 @@ uint32_t BufferFor(int64_t size) {
 }  // namespace
 
 std::string JoinRel(const std::string& folder, const std::string& name) {
-    return folder.empty() ? name : folder + rfs::kPathDelim + name;
+    return folder.empty() ? name : folder + PathDelim + name;
 }
 
 void TRestoreJob::TRun::AddError(const std::string& path, TResultCode code) {
@@ -158,13 +158,13 @@ bool TRestoreJob::TakeTarget(bool askNotEmpty) {
     // Paths are compared as the file system does: exactly.
     const std::string text = FFrontend.TargetText();
     if (text != FTarget) FTarget = text;
-    if (!rfs::DirectoryExists(FTarget)) {
+    if (!LongDirectoryExists(FTarget, true)) {
         if (!FFrontend.Confirm(Translate(texts::kCreateTarget))) {
             FOutcome.Declined = true;
             return false;
         }
-        rfs::ForceDirectories(FTarget);
-    } else if (askNotEmpty && !rfs::IsDirEmpty(FTarget)) {
+        LongForceDirectories(FTarget);
+    } else if (askNotEmpty && !IsDirEmpty(FTarget)) {
         if (!FFrontend.Confirm(Translate(texts::kTargetNotEmpty))) {
             FOutcome.Declined = true;
             return false;
@@ -176,7 +176,7 @@ bool TRestoreJob::TakeTarget(bool askNotEmpty) {
 bool TRestoreJob::TargetInsideSource(const std::string& source) {
     const std::string text = FFrontend.TargetText();
     if (text.empty() || source.empty()) return false;
-    if (!rfs::IsSameOrBelow(rfs::RealPath(text), rfs::RealPath(source))) return false;
+    if (!IsSameOrBelow(RealPath(text), RealPath(source))) return false;
     FFrontend.Error(FormatText(Translate(texts::kTargetInsideSource), text), TBoxPlace::bpAtButton);
     FOutcome.Refused = true;
     return true;
@@ -306,9 +306,12 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, bool gzip,
         // Stopped before this file began: it is not started at all.
         if (!FRestoring) return 0;
         const std::string rel = JoinRel(relDir, name);
-        int64_t sourceSize = 0;
-        uint32_t sourceTime = 0;
-        rfs::SourceSizeAndTime(source, sourceSize, sourceTime);
+        // The backup file's own time (a link's, not its target's); the size of what is read.
+        TFindData found;
+        GetEntryData(source, false, found);
+        const uint32_t sourceTime = FileTimeToUnix(found.LastWriteTime);
+        if (found.IsLink()) GetEntryData(source, true, found);
+        const int64_t sourceSize = static_cast<int64_t>(found.Size);
         const TOverwriteOptions overwrite = OverwriteOptions();
         if (dir != nullptr) {
             if (!CanOverwrite(overwrite, *dir, rel, static_cast<int32_t>(sourceTime))) return 0;
@@ -350,7 +353,7 @@ TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, bool& copied
     const TZipEntry& entry = zip.Directory()[index];
     const std::string& m = entry.Name;
     std::string relDir, name;
-    rfs::SplitRel(m, relDir, name);
+    SplitPath(m, relDir, name);
     if (!entry.Header.NameSafe) return sevError + rcUnsafeName + opZip;
     const TOverwriteOptions overwrite = OverwriteOptions();
     if (FRun->Dir) {

@@ -5,7 +5,7 @@
 
 #include "core/DisplayText.h"
 #include "core/Translate.h"
-#include "restore/RestoreFs.h"
+#include "core/FileSystem.h"
 #include "restore/RestoreJob.h"
 #include "restore/RestoreRun.h"
 #include "restore/RestoreTexts.h"
@@ -39,7 +39,7 @@ void TRestoreJob::RestoreFromSchedule() {
     options.Limit = DayLimit(day.Year, day.Month, day.Day);
     options.SetMask = FFrontend.SetMask();
     options.DriveMask = FFrontend.DriveMask();
-    const std::string source = rfs::AddDelim(selected);
+    const std::string source = AddPathDelim(selected);
 
     FFrontend.ShowFile(Translate(texts::kSearching));
     FFrontend.ShowBusy(true);
@@ -88,17 +88,17 @@ void TRestoreJob::RestoreFromSchedule() {
                 gzip = true;
                 encrypted = info.Encrypted;
                 size = info.USize;
-                k = rfs::RemoveExt(k);
+                k = RemoveExt(k);
             } else {
                 // Not restored; its size is unknown and counts as nothing.
                 headerFailed = true;
                 rc = sevInfo + rcReadFailed + opGzip;
             }
         } else {
-            size = rfs::FileSize(s);
+            size = static_cast<int64_t>(GetFileSize64(s));
             encrypted = IsEncFile(k);
             if (encrypted) {
-                k = rfs::RemoveExt(k);
+                k = RemoveExt(k);
                 size -= kEncOverhead;
             }
         }
@@ -107,7 +107,7 @@ void TRestoreJob::RestoreFromSchedule() {
             const double pos = std::nearbyint(static_cast<double>(i) * 100.0 / static_cast<double>(n) - 1.0);
             FFrontend.ShowProgress(pos < 0 ? 0 : static_cast<int>(pos));
             std::string relDir, name;
-            rfs::SplitRel(k, relDir, name);
+            SplitPath(k, relDir, name);
             bool copied = false;
             rc = RestoreBackupFile(s, gzip, encrypted, FRun->Dir.get(), relDir, name, s, false, true, copied);
             if (copied) {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/CaseFold.h"
+#include "core/FileSystem.h"
 #include "core/FileTimes.h"
-#include "restore/RestoreFs.h"
 
 namespace qv {
 
@@ -122,31 +122,30 @@ struct TScanner {
     TCandidateList& List;
     const TScanOptions& Options;
     const std::function<bool()>& KeepGoing;
-    std::vector<rfs::TDirEntry> Entries;
+    std::vector<TFindData> Entries;
 
     // Files of `rel` below start folder `start` (path `base`), then its subfolders, depth first.
     void CollectFiles(const std::string& base, uint32_t start, const std::string& rel) {
-        const std::string folder = rel.empty() ? base : base + rel + rfs::kPathDelim;
+        const std::string folder = rel.empty() ? base : base + rel + PathDelim;
         if (!KeepGoing()) return;
-        // A start folder that is a link is not entered; links below it are left out by the listing.
-        if (rel.empty() && rfs::IsLink(base.substr(0, base.size() - 1))) return;
-        if (!rfs::ListFolder(folder, Entries, true)) return;
+        // A start folder that is a link is not entered; links to folders below it are left out.
+        if (rel.empty() && IsReparseDir(base.substr(0, base.size() - 1), false)) return;
+        ListFolder(folder, Entries, TEntryData::edFull);
         std::vector<std::string> subfolders;
         std::string key;
-        for (const rfs::TDirEntry& e : Entries) {
-            if (e.IsDir) {
-                if (!e.IsLink) subfolders.push_back(e.Name);
-                continue;
-            }
-            if (e.WriteTime >= Options.Limit) continue;
+        for (const TFindData& e : Entries) {
+            if (e.IsDir()) subfolders.push_back(e.Name);
+            if (e.IsDir() || e.LinkToDir) continue;
+            const uint32_t time = FileTimeToUnix(e.LastWriteTime);
+            if (time >= Options.Limit) continue;
             key.assign(rel);
-            if (!rel.empty()) key += rfs::kPathDelim;
+            if (!rel.empty()) key += PathDelim;
             key += e.Name;
-            List.Offer(key, start, e.WriteTime);
+            List.Offer(key, start, time);
         }
         for (const std::string& sub : subfolders) {
             if (!KeepGoing()) return;
-            CollectFiles(base, start, rel.empty() ? sub : rel + rfs::kPathDelim + sub);
+            CollectFiles(base, start, rel.empty() ? sub : rel + PathDelim + sub);
         }
     }
 };
@@ -156,25 +155,24 @@ struct TScanner {
 void CollectCandidates(const std::string& base, const TScanOptions& options, TCandidateList& list,
                        const std::function<bool()>& keepGoing, const std::function<void()>& pauseWait) {
     TScanner scanner{list, options, keepGoing, {}};
-    std::vector<rfs::TDirEntry> sets;
-    if (!rfs::ListFolder(base, sets, false)) return;
-    const std::string setMask = options.SetMask.empty() ? std::string("*") : options.SetMask;
-    for (const rfs::TDirEntry& set : sets) {
+    std::vector<TFindData> sets;
+    ListFolder(base, sets, TEntryData::edKind);
+    for (const TFindData& set : sets) {
         pauseWait();
-        // Sets: visible folders matching the mask (a matching file yields nothing).
-        if (set.Hidden || !rfs::MatchMask(set.Name, setMask)) continue;
-        const std::string setPath = rfs::AddDelim(base + set.Name);
+        // Sets: visible entries matching the mask (a matching file yields nothing).
+        if ((set.Attr & faHidden) || !MatchesMask(set.Name, options.SetMask)) continue;
+        const std::string setPath = AddPathDelim(base + set.Name);
         if (options.DriveMask.empty()) {
             scanner.CollectFiles(setPath, list.AddStartFolder(setPath), "");
             continue;
         }
-        std::vector<rfs::TDirEntry> drives;
-        if (!rfs::ListFolder(setPath, drives, false)) continue;
-        for (const rfs::TDirEntry& drive : drives) {
+        std::vector<TFindData> drives;
+        ListFolder(setPath, drives, TEntryData::edKind);
+        for (const TFindData& drive : drives) {
             if (!keepGoing()) return;
             pauseWait();
-            if (drive.Hidden || !rfs::MatchMask(drive.Name, options.DriveMask)) continue;
-            const std::string drivePath = rfs::AddDelim(setPath + drive.Name);
+            if ((drive.Attr & faHidden) || !MatchesMask(drive.Name, options.DriveMask)) continue;
+            const std::string drivePath = AddPathDelim(setPath + drive.Name);
             scanner.CollectFiles(drivePath, list.AddStartFolder(drivePath), "");
         }
     }

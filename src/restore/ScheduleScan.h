@@ -64,7 +64,7 @@ private:
 
 // The scan of one backup base folder.
 struct TScanOptions {
-    std::string SetMask;    // empty: every set
+    std::string SetMask;    // empty: every set (as MatchesMask takes it)
     std::string DriveMask;  // empty: files lie directly in the sets
     uint32_t Limit = 0;     // only copies whose time is below it (unsigned)
 };

@@ -2,13 +2,14 @@
 
 #include <string_view>
 
-#include "restore/RestoreFs.h"
+#include "core/FileSystem.h"
 
 namespace qv {
 
 namespace {
 
-bool IsBreak(char c) { return c == rfs::kPathDelim || (rfs::kDriveColon && c == ':'); }
+// ":" ends a component only in Windows paths (drive letters).
+bool IsBreak(char c) { return c == PathDelim || (PathDelim == '\\' && c == ':'); }
 
 bool HasZipExt(std::string_view r) {
     size_t dot = r.find_last_of('.');
@@ -31,10 +32,12 @@ std::string_view Parent(std::string_view r) {
     return r.substr(0, p);
 }
 
+// The first part of `zipPath` (from the end) with the zip extension that `accept` takes; the split is
+// made there.
 template <typename Accept>
 bool Split(std::string& zipPath, std::string& member, Accept accept) {
     std::string_view r = zipPath;
-    if (!r.empty() && r.back() == rfs::kPathDelim) r.remove_suffix(1);
+    if (!r.empty() && r.back() == PathDelim) r.remove_suffix(1);
     while (!r.empty()) {
         if (HasZipExt(r) && accept(r)) {
             const size_t n = r.size();
@@ -55,7 +58,8 @@ bool SplitZipPath(std::string& zipPath, std::string& member) {
 }
 
 bool SplitZipPathOnDisk(std::string& zipPath, std::string& member) {
-    return Split(zipPath, member, [](std::string_view r) { return !rfs::DirectoryExists(std::string(r)); });
+    if (Split(zipPath, member, [](std::string_view r) { return LongFileExists(std::string(r), true); })) return true;
+    return Split(zipPath, member, [](std::string_view r) { return !LongDirectoryExists(std::string(r), true); });
 }
 
 }  // namespace qv

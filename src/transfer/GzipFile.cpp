@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "core/CodePages.h"
+#include "core/FileStream.h"
+#include "core/FileSystem.h"
 #include "transfer/StreamCursor.h"
 
 namespace qv {
@@ -103,6 +105,17 @@ TResultCode ReadGzipHeader(TStream& stream, std::string& name, uint32_t& mtime, 
 
 bool ReadGzFileInfo(TStream& stream, TGzFileInfo& info) {
     return ReadGzipHeader(stream, info.Filename, info.UnixTime, info.CSize, info.USize, info.Encrypted) == rcOk;
+}
+
+bool GetGzFileInfo(const std::string& path, TGzFileInfo& info) {
+    int err = 0;
+    std::unique_ptr<TFileStream> file = TFileStream::OpenRead(path, err);
+    if (!file) return false;
+    if (!ReadGzFileInfo(*file, info)) return false;
+    // The attributes of the backup file itself, links not followed.
+    TFindData data;
+    info.Attr = GetEntryData(path, false, data) ? static_cast<uint16_t>(data.Attr) : 0;
+    return true;
 }
 
 }  // namespace qv

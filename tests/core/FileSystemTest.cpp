@@ -1,5 +1,6 @@
 #include "core/FileSystem.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <vector>
 
 #include "core/DeepPath.h"
 #include "core/FileStream.h"
@@ -202,6 +204,69 @@ TEST(FileSystem, EnumerationAndEmptiness) {
     EXPECT_EQ(e.Error(), 0);
 }
 
+TEST(FileSystem, ListingKindsAndFolderLinks) {
+    TempDir tmp;
+    qvtest::WriteText(tmp / "f.txt", "abc");
+    ASSERT_EQ(mkdir((tmp / "sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("sub", (tmp / "dirlink").c_str()), 0);
+    ASSERT_EQ(symlink("f.txt", (tmp / "filelink").c_str()), 0);
+    ASSERT_EQ(symlink("none", (tmp / "dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    for (TEntryData what : {TEntryData::edFull, TEntryData::edKind}) {
+        std::vector<TFindData> entries;
+        ASSERT_EQ(ListFolder(tmp.Path(), entries, what), 0);
+        std::map<std::string, TFindData> by;
+        for (auto& e : entries) by[e.Name] = e;
+        ASSERT_EQ(by.size(), 6u);
+        EXPECT_TRUE(by["f.txt"].IsRegular());
+        EXPECT_TRUE(by["sub"].IsDir());
+        EXPECT_FALSE(by["sub"].LinkToDir);
+        // A link to a folder is a link that names a folder, never a folder of its own.
+        EXPECT_TRUE(by["dirlink"].IsLink());
+        EXPECT_FALSE(by["dirlink"].IsDir());
+        EXPECT_TRUE(by["dirlink"].LinkToDir);
+        EXPECT_TRUE(by["filelink"].IsLink());
+        EXPECT_FALSE(by["filelink"].LinkToDir);
+        EXPECT_FALSE(by["dangling"].LinkToDir);
+        EXPECT_FALSE(by["fifo"].IsRegular());
+        EXPECT_FALSE(by["fifo"].IsDir());
+    }
+    std::vector<TFindData> none;
+    EXPECT_EQ(ListFolder(tmp / "none", none, TEntryData::edKind), ENOENT);
+
+    TFindData d;
+    EXPECT_TRUE(GetEntryData(tmp / "dirlink", false, d));
+    EXPECT_TRUE(d.IsLink());
+    EXPECT_TRUE(GetEntryData(tmp / "dirlink", true, d));
+    EXPECT_TRUE(d.IsDir());
+    EXPECT_TRUE(GetEntryData(tmp / "filelink", true, d));
+    EXPECT_EQ(d.Size, 3u);
+    EXPECT_FALSE(GetEntryData(tmp / "dangling", true, d));
+    EXPECT_EQ(d.Attr, 0);
+}
+
+TEST(FileSystem, RealPathAndSameOrBelow) {
+    TempDir tmp;
+    ASSERT_TRUE(LongForceDirectories(tmp / "real/sub"));
+    ASSERT_EQ(symlink((tmp / "real").c_str(), (tmp / "alias").c_str()), 0);
+    const std::string real = RealPath(tmp / "real");
+    EXPECT_EQ(RealPath(tmp / "alias/sub"), real + "/sub");
+    EXPECT_EQ(RealPath(tmp / "alias/./sub/../sub/"), real + "/sub");
+    // Not there yet: the existing part resolved, the rest appended.
+    EXPECT_EQ(RealPath(tmp / "alias/new/deeper"), real + "/new/deeper");
+    EXPECT_EQ(RealPath("/"), "/");
+
+    const struct {
+        const char* Inner;
+        const char* Outer;
+        bool Below;
+    } cases[] = {
+        {"/a/b", "/a", true},   {"/a", "/a", true},  {"/ab", "/a", false}, {"/a", "/a/b", false},
+        {"/x", "/", true},      {"/a/b", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsSameOrBelow(c.Inner, c.Outer), c.Below) << c.Inner << " " << c.Outer;
+}
+
 TEST(FileSystem, Masks) {
     const struct {
         const char* Name;
@@ -212,7 +277,10 @@ TEST(FileSystem, Masks) {
         {"Set1", "set*", true},    {"Set1", "SET?", true},     {"Set12", "Set?", false},
         {"a.txt", "*.TXT", true},  {"a.txt", "*.doc", false},  {"a.b.c", "*.c", true},
         {"abc", "a*c", true},      {"ac", "a*c", true},        {"ab", "a*c", false},
-        {"", "*", true},           {"x", "", false},           {"backup-2024", "backup-*", true},
+        {"", "*", true},           {"backup-2024", "backup-*", true},
+        // As Windows masks: "name.*" also takes the bare name; an empty mask takes every name.
+        {"name", "name.*", true},  {"name.txt", "name.*", true}, {"names", "name.*", false},
+        {"BD1", "bd?.*", true},    {"x", "", true},            {"", "", true},
     };
     for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.Name, c.Mask), c.Match) << c.Name << " " << c.Mask;
 }

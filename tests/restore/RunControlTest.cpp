@@ -176,3 +176,14 @@ TEST_F(RunControl, PauseDuringAMemberExtractionHoldsTheNextMember) {
     EXPECT_TRUE(Exists(Tmp / "out/second.bin"));
     EXPECT_EQ(Fe.Infos.back(), "2 files copied");
 }
+
+TEST(ShowProgress, TotalThenCountsRoundedAndClamped) {
+    TFakeFrontend fe;
+    TRestoreJob job(fe);
+    job.ShowProgress(acCopy, -200, false);
+    job.ShowProgress(acCopy, 1, false);    // 0.5 -> 0 (ties to even)
+    job.ShowProgress(acCopy, 3, false);    // 1.5 -> 2
+    job.ShowProgress(acCopy, 100, false);  // 50
+    job.ShowProgress(acCopy, 500, false);  // 250 -> shown full
+    EXPECT_EQ(fe.ProgressValues, (std::vector<int>{0, 0, 2, 50, 100}));
+}

@@ -3,7 +3,7 @@
 
 #include "RestoreTestUtil.h"
 #include "core/DisplayText.h"
-#include "restore/RestoreFs.h"
+#include "core/FileSystem.h"
 
 using namespace qv;
 using namespace qvtest;
@@ -25,8 +25,8 @@ struct ScheduleMode : ::testing::Test, TJobFixture {
     }
     // The set folders in the order the file system lists them.
     std::vector<std::string> SetOrder() {
-        std::vector<rfs::TDirEntry> e;
-        rfs::ListFolder(Src, e, false);
+        std::vector<TFindData> e;
+        ListFolder(Src, e, TEntryData::edKind);
         std::vector<std::string> out;
         for (auto& x : e) out.push_back(x.Name);
         return out;

@@ -133,6 +133,38 @@ TEST_F(CliTest, FilesWithMembersAndBackupFiles) {
     EXPECT_EQ(r.Out, "3 files copied\n");
 }
 
+TEST_F(CliTest, SourcesLongerThanTheSystemPathLimit) {
+    // 40 folders of 120 characters: more than 4,096 bytes, made one short step at a time.
+    const std::string step(120, 'd');
+    std::string deep = Dir.Path();
+    for (int i = 0; i < 40; ++i) deep += "/" + step;
+    ASSERT_GT(deep.size(), 4096u);
+    qvtest::WriteText(Dir / "plain.txt", "deep plain");
+    qvtest::WriteText(Dir / "inner.txt", "deep member");
+    ASSERT_EQ(qvtest::Run("python3 -c " + Quote("import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+                                                   "z.write(sys.argv[2],'in/inner.txt'); z.close()") +
+                          " " + Quote(Dir / "arch.zip") + " " + Quote(Dir / "inner.txt")),
+              0);
+    const std::string script =
+        "import os,shutil,sys\n"
+        "os.chdir(sys.argv[1])\n"
+        "for i in range(40):\n"
+        "    os.mkdir(sys.argv[2]); os.chdir(sys.argv[2])\n"
+        "for f in ('plain.txt', 'arch.zip'): shutil.copy(os.path.join(sys.argv[1], f), f)\n";
+    ASSERT_EQ(qvtest::Run("python3 -c " + Quote(script) + " " + Quote(Dir.Path()) + " " + step), 0);
+    const std::vector<std::vector<std::string>> runs = {
+        {"files", "--target", Target + "/files", "--yes", deep + "/plain.txt", deep + "/arch.zip/in/inner.txt"},
+        {"dir", "--target", Target + "/dir", "--yes", deep},
+    };
+    for (const auto& args : runs) {
+        const TResult r = RunCli(args);
+        EXPECT_EQ(r.Status, 0) << args[0] << "\n" << Dump(r);
+        EXPECT_EQ(qvtest::ReadText(args[2] + "/plain.txt"), "deep plain") << args[0];
+    }
+    EXPECT_EQ(qvtest::ReadText(Target + "/files/in/inner.txt"), "deep member");
+    EXPECT_TRUE(qvtest::Exists(Target + "/dir/arch.zip"));  // an archive in a folder is a file of it
+}
+
 TEST_F(CliTest, NoUnpackCopiesGzipFilesAsTheyAre) {
     MakeBackup(false);
     ::mkdir(Target.c_str(), 0755);
