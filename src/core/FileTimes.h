@@ -25,6 +25,8 @@ struct TFileTimes {
 TDateTime FileTimeToDT(TFileTime fileTime);
 // Rounded to whole milliseconds; 0 for a value before 1601 or beyond year 9999.
 TFileTime DTToFileTime(TDateTime value);
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar (month 1-12, day 1-31).
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
 // (value - 25569) * 86400 rounded to the nearest second.
 int64_t DateToUnixSeconds(TDateTime value);
 // DateToUnixSeconds(FileTimeToDT(t)) cut to 32 bits; the zero file time gives 1240428288.

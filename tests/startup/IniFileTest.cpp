@@ -1,0 +1,249 @@
+// The settings file: values, names without regard to case, what survives a write, and that a failed
+// write never damages the file that was there.
+#include "startup/IniFile.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace qv;
+using qvtest::Exists;
+using qvtest::ReadText;
+using qvtest::TempDir;
+using qvtest::WriteText;
+
+namespace {
+
+// The names in a folder (hidden ones included), sorted.
+std::vector<std::string> Entries(const std::string& dir) {
+    std::string out;
+    qvtest::Run("ls -A " + qvtest::Quote(dir), &out);
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
+        names.push_back(out.substr(start, nl - start));
+    return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+TEST(IniFile, WholeNumbersAndBooleans) {
+    TempDir dir;
+    struct Case {
+        const char* Stored;
+        int32_t Integer;  // read with default -7
+        bool Bool;        // read with default false
+    } cases[] = {
+        {"5", 5, true},
+        {"0", 0, false},
+        {"-3", -3, true},
+        {"+4", 4, true},
+        {"  12  ", 12, true},
+        {"2147483647", 2147483647, true},
+        {"-2147483648", -2147483647 - 1, true},
+        {"2147483648", -7, false},  // outside the 32-bit range
+        {"12abc", -7, false},
+        {"1.5", -7, false},
+        {"0x10", -7, false},
+        {"+-1", -7, false},
+        {"yes", -7, false},
+        {"", -7, false},
+    };
+    std::string text = "[Config]\n";
+    for (size_t i = 0; i < std::size(cases); ++i) text += "k" + std::to_string(i) + "=" + cases[i].Stored + "\n";
+    WriteText(dir / "a.ini", text);
+    TIniFile ini(dir / "a.ini");
+    ASSERT_EQ(ini.Load(), TIniLoad::ilLoaded);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string key = "k" + std::to_string(i);
+        EXPECT_EQ(ini.ReadInteger("Config", key, -7), cases[i].Integer) << cases[i].Stored;
+        EXPECT_EQ(ini.ReadBool("Config", key, false), cases[i].Bool) << cases[i].Stored;
+    }
+    EXPECT_TRUE(ini.ReadBool("Config", "missing", true));
+    EXPECT_TRUE(ini.ReadBool("Config", "k10", true)) << "not a number: the default";
+}
+
+TEST(IniFile, NamesMatchWithoutRegardToCaseAndTheFirstOfTwoKeysCounts) {
+    TempDir dir;
+    WriteText(dir / "a.ini", "[CONFIG]\nTOP=3\ntarget=/x/Ä\nTop=4\n[config]\nLeft=9\n");
+    TIniFile ini(dir / "a.ini");
+    ASSERT_EQ(ini.Load(), TIniLoad::ilLoaded);
+    EXPECT_EQ(ini.ReadInteger("Config", "Top", 0), 3);
+    EXPECT_EQ(ini.ReadString("config", "TARGET", ""), "/x/Ä");
+    EXPECT_EQ(ini.ReadInteger("Config", "left", 0), 9) << "a repeated section adds to the first";
+    EXPECT_TRUE(ini.KeyExists("cOnFiG", "tOp"));
+    EXPECT_FALSE(ini.KeyExists("Config", "Width"));
+}
+
+TEST(IniFile, OtherSectionsKeysAndCommentsSurviveAWrite) {
+    TempDir dir;
+    const std::string file = dir / "a.ini";
+    WriteText(file,
+              "; written by hand\n[DirDialog]\nHistory0=/a\nHistory0=/b\n\n"
+              "[Config]\n; position\nTop=1\nOther=keep me\n[Picker of another program]\nx = y z\n");
+    ASSERT_TRUE(WriteIniString(file, "config", "TOP", "2"));
+    ASSERT_TRUE(WriteIniInteger(file, "Config", "Split", 201));
+    ASSERT_TRUE(WriteIniBool(file, "New", "Flag", true));
+    TIniFile ini(file);
+    ASSERT_EQ(ini.Load(), TIniLoad::ilLoaded);
+    EXPECT_EQ(ini.ReadInteger("Config", "Top", 0), 2);
+    EXPECT_EQ(ini.ReadString("Config", "Other", ""), "keep me");
+    EXPECT_EQ(ini.ReadString("Picker of another program", "x", ""), "y z");
+    EXPECT_EQ(ini.ReadString("DirDialog", "History0", ""), "/a");
+    EXPECT_EQ(ini.ReadInteger("Config", "Split", 0), 201);
+    EXPECT_TRUE(ini.ReadBool("New", "Flag", false));
+    const std::string text = ReadText(file);
+    EXPECT_NE(text.find("; written by hand"), std::string::npos) << text;
+    EXPECT_NE(text.find("; position"), std::string::npos) << text;
+    EXPECT_NE(text.find("History0=/b"), std::string::npos) << "the second of a repeated key stays\n" << text;
+    EXPECT_LT(text.find("Top=2"), text.find("Split=201")) << "a new key goes after the old ones\n" << text;
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"a.ini"}) << "no temporary file is left";
+}
+
+TEST(IniFile, ValuesThatCouldNotBeReadBackAreRefused) {
+    TempDir dir;
+    const std::string file = dir / "a.ini";
+    WriteText(file, "[Config]\nTarget=/old\n");
+    const std::string before = ReadText(file);
+    struct Case {
+        const char* Section;
+        const char* Key;
+        std::string Text;
+    } cases[] = {
+        {"Config", "Target", "/new\n[Config]\nMode=2"},
+        {"Config", "Target", "/new\r"},
+        {"Config", "Target", std::string("/new\0x", 6)},
+        {"Config", "Tar=get", "x"},
+        {"Config", "", "x"},
+        {"Config", " Target", "x"},
+        {"Config", "[Target]", "x"},
+        {"Config", ";Target", "x"},
+        {"Con]fig", "Target", "x"},
+        {"", "Target", "x"},
+        {"Config\n", "Target", "x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(WriteIniString(file, c.Section, c.Key, c.Text)) << c.Section << "/" << c.Key;
+        EXPECT_EQ(ReadText(file), before);
+    }
+    // Blanks inside names and text are fine; so are bytes that are not UTF-8 (a file name may hold them).
+    EXPECT_TRUE(WriteIniString(file, "Dir Dialog", "History 0", "/a b/c\xFF"));
+    TIniFile ini(file);
+    ini.Load();
+    EXPECT_EQ(ini.ReadString("dir dialog", "history 0", ""), "/a b/c\xFF");
+}
+
+TEST(IniFile, MissingUnparsableAndUnreadableFiles) {
+    TempDir dir;
+    // Missing: empty content; erasing creates nothing; flushing has nothing to flush.
+    TIniFile missing(dir / "none.ini");
+    EXPECT_EQ(missing.Load(), TIniLoad::ilMissing);
+    EXPECT_EQ(missing.ReadString("Config", "Target", "dflt"), "dflt");
+    EXPECT_TRUE(EraseIniSection(dir / "none.ini", "Config"));
+    EXPECT_FALSE(Exists(dir / "none.ini"));
+    EXPECT_FALSE(FlushIniFile(dir / "none.ini"));
+    EXPECT_TRUE(WriteIniString(dir / "none.ini", "Config", "Target", "/t"));
+    EXPECT_EQ(ReadText(dir / "none.ini"), "[Config]\nTarget=/t\n");
+    EXPECT_TRUE(FlushIniFile(dir / "none.ini"));
+
+    // Not a text file: read as empty and left alone by reading and erasing; a write replaces it.
+    const std::string binary = std::string("[Config]\nTop=5\n\0\0\x01garbage", 23);
+    WriteText(dir / "bin.ini", binary);
+    TIniFile bin(dir / "bin.ini");
+    EXPECT_EQ(bin.Load(), TIniLoad::ilUnparsable);
+    EXPECT_EQ(bin.ReadInteger("Config", "Top", 0), 0);
+    EXPECT_TRUE(EraseIniSection(dir / "bin.ini", "Config"));
+    EXPECT_EQ(ReadText(dir / "bin.ini"), binary);
+    EXPECT_TRUE(WriteIniInteger(dir / "bin.ini", "Config", "Top", 6));
+    EXPECT_EQ(ReadText(dir / "bin.ini"), "[Config]\nTop=6\n");
+
+    // Cannot be read (a folder of that name): nothing is written.
+    ASSERT_EQ(::mkdir((dir / "dir.ini").c_str(), 0700), 0);
+    TIniFile folder(dir / "dir.ini");
+    EXPECT_EQ(folder.Load(), TIniLoad::ilUnreadable);
+    EXPECT_FALSE(folder.Save());
+    EXPECT_FALSE(WriteIniString(dir / "dir.ini", "Config", "Top", "1"));
+    EXPECT_FALSE(EraseIniSection(dir / "dir.ini", "Config"));
+}
+
+TEST(IniFile, EraseSectionRemovesItsKeysOnly) {
+    TempDir dir;
+    const std::string file = dir / "a.ini";
+    WriteText(file, "[Config]\nTop=1\n[DirDialog]\nHistory0=/a\nTop=3\n[Other]\nk=v\n");
+    ASSERT_TRUE(EraseIniSection(file, "dirdialog"));
+    TIniFile ini(file);
+    ini.Load();
+    EXPECT_FALSE(ini.KeyExists("DirDialog", "History0"));
+    EXPECT_EQ(ini.ReadInteger("Config", "Top", 0), 1);
+    EXPECT_EQ(ini.ReadString("Other", "k", ""), "v");
+}
+
+TEST(IniFile, ALinkStaysALinkAndTheFileKeepsItsPermissions) {
+    TempDir dir;
+    WriteText(dir / "real.ini", "[Config]\nTop=1\n");
+    ASSERT_EQ(::chmod((dir / "real.ini").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real.ini", (dir / "link.ini").c_str()), 0);
+    ASSERT_TRUE(WriteIniInteger(dir / "link.ini", "Config", "Top", 2));
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "link.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadText(dir / "real.ini"), "[Config]\nTop=2\n");
+    EXPECT_EQ(ModeOf(dir / "real.ini"), 0640u);
+    // A new file is private to the user.
+    ASSERT_TRUE(WriteIniInteger(dir / "new.ini", "Config", "Top", 2));
+    EXPECT_EQ(ModeOf(dir / "new.ini"), 0600u);
+}
+
+// A write that runs out of room (a full, small tmpfs) leaves the old file byte for byte and no
+// temporary file. Runs in a child with a mount namespace of its own, so the mount never outlives it.
+TEST(IniFile, AWriteThatRunsOutOfRoomLeavesTheOldFileWhole) {
+    TempDir dir;
+    const std::string mountPoint = dir / "small";
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0700), 0);
+    enum : int { kSkip = 77, kOk = 0, kNotFull = 10, kWriteSucceeded = 11, kChanged = 12, kLeftover = 13 };
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=16k,mode=0700") != 0)
+            ::_exit(kSkip);
+        const std::string file = mountPoint + "/qvrestore.ini";
+        const std::string old = "[Config]\nTop=1\nTarget=/old\n[DirDialog]\nHistory0=/a\n";
+        WriteText(file, old);
+        // Fill the rest of the file system.
+        FILE* filler = std::fopen((mountPoint + "/filler").c_str(), "wb");
+        if (!filler) ::_exit(kNotFull);
+        const std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+        TIniFile ini(file);
+        ini.Load();
+        ini.WriteString("Config", "Target", std::string(3000, 'n'));
+        if (ini.Save()) ::_exit(kWriteSucceeded);
+        if (ReadText(file) != old) ::_exit(kChanged);
+        if (Entries(mountPoint) != std::vector<std::string>{"filler", "qvrestore.ini"}) ::_exit(kLeftover);
+        ::_exit(kOk);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kSkip) GTEST_SKIP() << "no permission to mount a tmpfs in a mount namespace of our own";
+    EXPECT_EQ(WEXITSTATUS(status), kOk) << "10 not full, 11 write reported success, 12 file changed, 13 leftover";
+}
