@@ -7,16 +7,14 @@
 #
 # The domain of a text is the first argument of its call: Translate(kDomainUnits, "...") belongs to
 # "units" (the kDomain* names are read from src/core/Translate.h), Translate("dialogs", "...") to
-# "dialogs", Translate("...") to the default domain. Headers named *Texts.h are tables of texts of the
-# default domain, used through constants: every string in them is a message.
-#
-# "units" is only extracted, never merged: its result-code texts come from a table of plain strings
-# that xgettext cannot see, and a merge would turn them into obsolete entries. Keep po/units by hand.
+# "dialogs", Translate("...") to the default domain; MarkText(kDomainUnits, "...") marks a text that
+# is translated later, from a table. Headers named *Texts.h are tables of texts used through
+# constants: every string in them is a message, of the domain the header names in a line
+# "kTextDomain = kDomainX", else of the default domain.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 langs=(de fr)
-handKept=units
 
 extractDir=
 if [[ ${1:-} == --extract ]]; then
@@ -44,17 +42,41 @@ defaultDomain=${domainOf[kDomainDefault]:?kDomainDefault not found in src/core/T
 
 # A copy of the sources in which every call names its domain in the function name: QvTr_<domain>(msgid).
 # shellcheck disable=SC2016 # $1 is perl's
-rewrite='s/\bTranslate\(\s*"([\w.-]+)"\s*,/QvTr_$1(/g;'
+rewrite='s/\b(?:Translate|MarkText)\(\s*"([\w.-]+)"\s*,/QvTr_$1(/g;'
 for name in "${!domainOf[@]}"; do
-    rewrite+="s/\\bTranslate\\(\\s*(?:qv::)?$name\\s*,/QvTr_${domainOf[$name]}(/g;"
+    rewrite+="s/\\b(?:Translate|MarkText)\\(\\s*(?:qv::)?$name\\s*,/QvTr_${domainOf[$name]}(/g;"
 done
 cd "$root"
 mapfile -t sources < <(find src -type f \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort)
-for f in "${sources[@]}"; do
-    mkdir -p "$work/tree/$(dirname "$f")"
-    perl -0pe "$rewrite" "$f" > "$work/tree/$f"
-done
+# One perl for all files: a process per file costs more than the rewriting.
+printf '%s\0' "${sources[@]}" | REWRITE_OUT="$work/tree" perl -0 -MFile::Path=make_path -MFile::Basename=dirname -e '
+    my $out = $ENV{REWRITE_OUT};
+    while (my $f = <STDIN>) {
+        chomp $f;
+        open(my $in, "<", $f) or die "$f: $!";
+        local $/;
+        $_ = <$in>;
+        close $in;
+        '"$rewrite"'
+        make_path("$out/" . dirname($f));
+        open(my $o, ">", "$out/$f") or die "$out/$f: $!";
+        print $o $_;
+        close $o;
+    }' 
 mapfile -t tables < <(printf '%s\n' "${sources[@]}" | grep -E 'Texts\.h$' || true)
+# The domain of each table: its "kTextDomain = kDomainX", else the default domain.
+declare -A tableDomain
+for t in "${tables[@]}"; do
+    name=$(perl -ne 'if (/\bkTextDomain\s*=\s*(?:qv::)?(kDomain\w+)/) { print $1; exit }' "$t")
+    if [[ -z $name ]]; then
+        tableDomain[$t]=$defaultDomain
+    elif [[ -n ${domainOf[$name]:-} ]]; then
+        tableDomain[$t]=${domainOf[$name]}
+    else
+        echo "update-catalogs.sh: $t: unknown text domain $name" >&2
+        exit 1
+    fi
+done
 mapfile -t domains < <({ printf '%s\n' "${domainOf[@]}" "$defaultDomain"
                          grep -ohE 'QvTr_[A-Za-z0-9_.-]+\(' -r "$work/tree" | sed 's/^QvTr_//; s/($//'; } | LC_ALL=C sort -u)
 
@@ -71,9 +93,13 @@ extract() {
     [[ $domain == "$defaultDomain" ]] && keywords+=("-kTranslate:1,1t")
     (cd "$work/tree" && quiet xgettext "${xgettextCommon[@]}" "${keywords[@]}" -o "$work/calls-$domain.pot" "${sources[@]}")
     [[ -f $work/calls-$domain.pot ]] && parts+=("$work/calls-$domain.pot")
-    if [[ $domain == "$defaultDomain" && ${#tables[@]} -gt 0 ]]; then
-        (cd "$work/tree" && quiet xgettext "${xgettextCommon[@]}" --extract-all -o "$work/tables.pot" "${tables[@]}")
-        [[ -f $work/tables.pot ]] && parts+=("$work/tables.pot")
+    local mine=() t
+    for t in "${tables[@]}"; do
+        [[ ${tableDomain[$t]} == "$domain" ]] && mine+=("$t")
+    done
+    if [[ ${#mine[@]} -gt 0 ]]; then
+        (cd "$work/tree" && quiet xgettext "${xgettextCommon[@]}" --extract-all -o "$work/tables-$domain.pot" "${mine[@]}")
+        [[ -f $work/tables-$domain.pot ]] && parts+=("$work/tables-$domain.pot")
     fi
     [[ ${#parts[@]} -eq 0 ]] && return 0
     mkdir -p "$work/pot"
@@ -98,7 +124,7 @@ sameTemplate() {
 
 for domain in "${domains[@]}"; do
     pot=$work/pot/$domain.pot
-    [[ -f $pot && $domain != "$handKept" ]] || continue
+    [[ -f $pot ]] || continue
     dir=po/$domain
     mkdir -p "$dir"
     sameTemplate "$pot" "$dir/$domain.pot" || cp "$pot" "$dir/$domain.pot"
@@ -107,7 +133,7 @@ for domain in "${domains[@]}"; do
         if [[ -f $po ]]; then
             quiet msgmerge --quiet --update --backup=none --previous "$po" "$dir/$domain.pot"
         else
-            msginit --no-translator --locale="$lang.UTF-8" -i "$dir/$domain.pot" -o "$po"
+            quiet msginit --no-translator --locale="$lang.UTF-8" -i "$dir/$domain.pot" -o "$po"
         fi
         msgfmt --check --statistics -o /dev/null "$po" 2>&1 | grep -vF "should not contain the '" | sed "s|^|$po: |"
     done

@@ -12,58 +12,58 @@ namespace {
 // Message of an error number, or nullptr for numbers without a text of their own.
 const char* ErrorMessage(TResultCode number) {
     switch (number) {
-        case rcCreateFailed: return "Could not create file";
-        case rcOpenFailed: return "Could not open file";
-        case rcCloseFailed: return "Could not close file";
-        case rcReadFailed: return "Could not read from file";
-        case rcWriteFailed: return "Could not write to file";
-        case rcAttrFailed: return "File attributes could not be set";
-        case rcLowDiskSpace: return "Low disk space";
-        case rcBadGzipHeader: return "Illegal gzip header";
-        case rcCorruptFile: return "Corrupt file";
-        case rcEncryptFailed: return "Encryption failed";
-        case rcDecryptFailed: return "Decryption failed";
-        case rcVerifyFailed: return "Verify failed";
-        case rcPathTooLong: return "Path too long";
-        case rcFileNotFound: return "File not found";
-        case rcTimeFailed: return "Timestamp could not be set";
-        case rcDetailsFailed: return "File details could not be copied";
-        case rcCopyTimeout: return "Timeout error on copying file";
-        case rcNoStream: return "Undefined stream";
-        case rcAclFailed: return "Permissions could not be copied";
-        case rcFtpRead: return "Could not read from FTP";
-        case rcFtpWrite: return "Could not write to FTP";
-        case rcFtpConnect: return "Could not connect to FTP server";
-        case rcFtpClosed: return "FTP connection was closed by server";
-        case rcFtpDataConn: return "Could not open FTP data connection";
-        case rcFtpTimeout: return "Timeout error on copying file via FTP";
-        case rcBadZipSignature: return "Illegal zip signature";
-        case rcExtractFailed: return "Could not extract file";
-        case rcUnsupportedFormat: return "Unsupported file format";
-        case rcUnsafeName: return "Unsafe file name";
-        case rcUserBreak: return "Terminated by user";
+        case rcCreateFailed: return MarkText(kDomainUnits, "Could not create file");
+        case rcOpenFailed: return MarkText(kDomainUnits, "Could not open file");
+        case rcCloseFailed: return MarkText(kDomainUnits, "Could not close file");
+        case rcReadFailed: return MarkText(kDomainUnits, "Could not read from file");
+        case rcWriteFailed: return MarkText(kDomainUnits, "Could not write to file");
+        case rcAttrFailed: return MarkText(kDomainUnits, "File attributes could not be set");
+        case rcLowDiskSpace: return MarkText(kDomainUnits, "Low disk space");
+        case rcBadGzipHeader: return MarkText(kDomainUnits, "Illegal gzip header");
+        case rcCorruptFile: return MarkText(kDomainUnits, "Corrupt file");
+        case rcEncryptFailed: return MarkText(kDomainUnits, "Encryption failed");
+        case rcDecryptFailed: return MarkText(kDomainUnits, "Decryption failed");
+        case rcVerifyFailed: return MarkText(kDomainUnits, "Verify failed");
+        case rcPathTooLong: return MarkText(kDomainUnits, "Path too long");
+        case rcFileNotFound: return MarkText(kDomainUnits, "File not found");
+        case rcTimeFailed: return MarkText(kDomainUnits, "Timestamp could not be set");
+        case rcDetailsFailed: return MarkText(kDomainUnits, "File details could not be copied");
+        case rcCopyTimeout: return MarkText(kDomainUnits, "Timeout error on copying file");
+        case rcNoStream: return MarkText(kDomainUnits, "Undefined stream");
+        case rcAclFailed: return MarkText(kDomainUnits, "Permissions could not be copied");
+        case rcFtpRead: return MarkText(kDomainUnits, "Could not read from FTP");
+        case rcFtpWrite: return MarkText(kDomainUnits, "Could not write to FTP");
+        case rcFtpConnect: return MarkText(kDomainUnits, "Could not connect to FTP server");
+        case rcFtpClosed: return MarkText(kDomainUnits, "FTP connection was closed by server");
+        case rcFtpDataConn: return MarkText(kDomainUnits, "Could not open FTP data connection");
+        case rcFtpTimeout: return MarkText(kDomainUnits, "Timeout error on copying file via FTP");
+        case rcBadZipSignature: return MarkText(kDomainUnits, "Illegal zip signature");
+        case rcExtractFailed: return MarkText(kDomainUnits, "Could not extract file");
+        case rcUnsupportedFormat: return MarkText(kDomainUnits, "Unsupported file format");
+        case rcUnsafeName: return MarkText(kDomainUnits, "Unsafe file name");
+        case rcUserBreak: return MarkText(kDomainUnits, "Terminated by user");
         default: return nullptr;
     }
 }
 
 const char* SeverityPrefix(TResultCode severity) {
     switch (severity) {
-        case sevError: return "Error: ";
-        case sevWarning: return "Warning: ";
-        case sevError2: return "Error(2): ";
-        default: return "Info: ";  // class 0 and the unused classes 4-15
+        case sevError: return MarkText(kDomainUnits, "Error: ");
+        case sevWarning: return MarkText(kDomainUnits, "Warning: ");
+        case sevError2: return MarkText(kDomainUnits, "Error(2): ");
+        default: return MarkText(kDomainUnits, "Info: ");  // class 0 and the unused classes 4-15
     }
 }
 
 // Suffix of an operation, or nullptr for none (0 and the unused values 7-15).
 const char* OperationSuffix(TResultCode operation) {
     switch (operation) {
-        case opCopy: return " (Copy)";
-        case opGzip: return " (gzip)";
-        case opGunzip: return " (gunzip)";
-        case opZip: return " (Zip)";
-        case opEncrypt: return " (Encrypt)";
-        case opDecrypt: return " (Decrypt)";
+        case opCopy: return MarkText(kDomainUnits, " (Copy)");
+        case opGzip: return MarkText(kDomainUnits, " (gzip)");
+        case opGunzip: return MarkText(kDomainUnits, " (gunzip)");
+        case opZip: return MarkText(kDomainUnits, " (Zip)");
+        case opEncrypt: return MarkText(kDomainUnits, " (Encrypt)");
+        case opDecrypt: return MarkText(kDomainUnits, " (Decrypt)");
         default: return nullptr;
     }
 }

@@ -9,8 +9,10 @@
 
 namespace qv {
 
-// The text domains of the program. The default domain holds the window and run texts.
-inline constexpr const char* kDomainDefault = "qvrestore";
+// The text domains of the program, each a catalog "<domain>.mo": "default" for the windows' and the
+// run's texts (and every resource text), "units" for the core utilities' texts, "dialogs" for the
+// dialogs' texts.
+inline constexpr const char* kDomainDefault = "default";
 inline constexpr const char* kDomainUnits = "units";
 inline constexpr const char* kDomainDialogs = "dialogs";
 
@@ -35,6 +37,10 @@ inline std::string Translate(const char* domain, const std::string& msgid) {
 }
 // Lookup in the default domain.
 inline std::string Translate(const char* msgid) { return Translate(kDomainDefault, msgid); }
+
+// Marks `msgid` as a text of `domain` where it is only picked from a table and translated later
+// (scripts/update-catalogs.sh extracts it into that domain's catalog). Returns `msgid`.
+constexpr const char* MarkText(const char* /*domain*/, const char* msgid) { return msgid; }
 
 // Turns a C-style format ("%s", "%u", "%d", "%1$s", "%%", ...) into an fmt format of plain "{N}" fields.
 // Flags, width, precision and length modifiers are dropped: values are written as fmt writes them

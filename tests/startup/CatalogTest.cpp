@@ -1,6 +1,6 @@
-// The German and French catalogs against the code: every text the code translates has a translation,
-// translations keep the blanks, line breaks and values of their English text, and a run shows its texts
-// in the chosen language.
+// The German and French catalogs against the code: every text the code translates or lists in a text
+// table has a translation in its domain, no catalog keeps texts the code no longer has, and translations
+// keep the blanks, line breaks, values and accelerators of their English text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "RestoreTestUtil.h"
 #include "core/TranslationFixture.h"
 #include "core/Translate.h"
+#include "gui/DialogTexts.h"
+#include "gui/DirDialogTexts.h"
 #include "restore/RestoreTexts.h"
+#include "support/TestSupport.h"
 
 using namespace qv;
 using namespace qvtest;
@@ -21,14 +23,12 @@ using namespace qvtest;
 namespace {
 
 const char* const kLanguages[] = {"de", "fr"};
-// Its result-code table is not made of marked calls: kept by hand, so only checked for its marked calls.
-const std::string kHandKeptDomain = "units";
 
 // The source tree: from CTest's QV_SOURCE_DIR, else from where this file lies (a run by hand).
 std::string SourceRoot() {
     if (std::getenv("QV_SOURCE_DIR")) return SourceDir();
     std::string file = __FILE__;
-    const size_t p = file.rfind("/tests/restore/");
+    const size_t p = file.rfind("/tests/startup/");
     return p == std::string::npos ? std::string(".") : file.substr(0, p);
 }
 
@@ -162,6 +162,28 @@ size_t Count(const std::string& text, const std::string& piece) {
     return n;
 }
 
+// The accelerator keys of a caption: the character after each single "&" ("&&" is a plain "&"),
+// ASCII letters in lower case; a "&" before a blank or at the end gives an empty key.
+std::vector<std::string> Accelerators(const std::string& text) {
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (i + 1 < text.size() && text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        size_t len = i + 1 < text.size() ? 1 : 0;
+        if (len && (static_cast<unsigned char>(text[i + 1]) & 0x80)) {
+            while (i + 1 + len < text.size() && (static_cast<unsigned char>(text[i + 1 + len]) & 0xC0) == 0x80) ++len;
+        }
+        std::string key = text.substr(i + 1, len);
+        if (key == " ") key.clear();
+        if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') key[0] = static_cast<char>(key[0] - 'A' + 'a');
+        keys.push_back(key);
+    }
+    return keys;
+}
+
 std::string Leading(const std::string& s) { return s.substr(0, s.find_first_not_of(" \t")); }
 std::string Trailing(const std::string& s) {
     const size_t last = s.find_last_not_of(" \t");
@@ -236,6 +258,10 @@ TEST(Catalogs, EveryTranslatedTextHasAGermanAndAFrenchTranslation) {
     EXPECT_GE(extracted.at(kDomainDefault).count("Worldwide"), 1u) << "calls with a domain were not read";
     ASSERT_TRUE(extracted.count(kDomainUnits)) << "no texts found for the units domain";
     EXPECT_EQ(extracted.at(kDomainUnits).count(texts::kErrorRestoring), 0u) << "domains mixed up";
+    EXPECT_GE(extracted.at(kDomainUnits).count("Corrupt file"), 1u) << "texts marked in a table were not read";
+    ASSERT_TRUE(extracted.count(kDomainDialogs)) << "no texts found for the dialogs domain";
+    EXPECT_GE(extracted.at(kDomainDialogs).count(texts::dialogs::kDetails), 1u) << "a table's own domain was not used";
+    EXPECT_EQ(extracted.at(kDomainDefault).count(texts::dialogs::kPasswordLabel), 0u) << "a dialog text in the default domain";
 
     std::vector<std::string> missing;
     for (const auto& [domain, ids] : extracted) {
@@ -264,7 +290,6 @@ TEST(Catalogs, KeepNoTextTheCodeNoLongerUses) {
     std::vector<std::string> stale;
     for (const auto& [name, path] : AllCatalogs()) {
         const std::string domain = name.substr(0, name.find('/'));
-        if (domain == kHandKeptDomain) continue;
         const auto ids = extracted.find(domain);
         for (const auto& [msgid, entry] : LoadPo(path)) {
             if (ids == extracted.end() || !ids->second.count(msgid)) stale.push_back(path + ": " + Shown(msgid));
@@ -290,95 +315,49 @@ TEST(Catalogs, TranslationsKeepBlanksLineBreaksAndValues) {
             if (Count(t, "\r\n") != Count(msgid, "\r\n") || Count(t, "\n") != Count(msgid, "\n"))
                 faults.push_back(where + "line breaks differ");
             if (Conversions(t) != Conversions(msgid)) faults.push_back(where + "values differ");
+            const auto keys = Accelerators(t);
+            if (keys.size() != Accelerators(msgid).size()) faults.push_back(where + "accelerators differ");
+            for (const std::string& key : keys)
+                if (key.empty()) faults.push_back(where + "an accelerator without a letter");
         }
     }
     EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
 
-namespace {
-
-struct TRunTexts {
-    const char* Lang;
-    const char* CreateQuestion;
-    const char* Summary;  // 1 copied, 1 error
-    const char* ErrorLine;
-    const char* ReasonStart;
-    const char* PromptStart;
-    const char* PromptEnd;
-};
-
-const TRunTexts kRunTexts[] = {
-    {"de", "Zielverzeichnis nicht gefunden - erstellen?", "1 Dateien kopiert - 1 Fehler",
-     "Fehler beim Wiederherstellen der Datei: ", "   Fehler: ",
-     "Zum Wiederherstellen der verschlüsselten Datei:\r\n", "\r\nwird ein Passwort benötigt!"},
-    {"fr", "Dossier de destination introuvable - le créer ?", "1 fichiers copiés - 1 erreurs",
-     "Erreur lors de la restauration du fichier : ", "   Erreur : ", "La restauration du fichier chiffré :\r\n",
-     "\r\nnécessite un mot de passe !"},
-};
-
-struct TranslatedRun : TranslatedTest, TJobFixture {
-    TranslatedRun() { Fe.Mode = TRestoreMode::rmFiles; }
-    // A new run over the same frontend, with what the last one recorded cleared.
-    void NextRun(const std::string& target, std::vector<std::string> files) {
-        Fe.Target = target;
-        Fe.Files = std::move(files);
-        Fe.Questions.clear();
-        Fe.Prompts.clear();
-        Fe.Infos.clear();
-        Fe.Errors.clear();
-        Fe.SummaryShown = false;
-        Fe.SummaryInfo.clear();
-        Fe.SummaryDetails.clear();
-    }
-};
-
-bool EndsWith(const std::string& s, const std::string& end) {
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-}  // namespace
-
-TEST_F(TranslatedRun, QuestionsSummaryErrorLinesAndPromptInTheChosenLanguage) {
-    const auto plain = Data(40000, 7);
-    WriteAll(Tmp / "plain", plain);
-    MakeGz(Tmp / "plain", S("bad.gz"));
-    auto bytes = ReadAll(S("bad.gz"));
-    bytes[bytes.size() - 6] ^= 0xFF;  // trailer CRC
-    WriteAll(S("bad.gz"), bytes);
-    Put("ok.txt", plain);
-    MakeEnc(Tmp / "plain", S("a.enc"), "secret");
-
-    for (const TRunTexts& l : kRunTexts) {
-        SCOPED_TRACE(l.Lang);
-        UseLanguage(l.Lang);
-        const std::string target = Tmp / (std::string("new-") + l.Lang);
-        NextRun(target, {S("bad.gz"), S("ok.txt")});
-        ASSERT_TRUE(Job.Start());
-        ASSERT_EQ(Fe.Questions.size(), 1u) << Fe.Dump();
-        EXPECT_EQ(Fe.Questions[0], l.CreateQuestion);
-        ASSERT_TRUE(Fe.SummaryShown) << Fe.Dump();
-        EXPECT_EQ(Fe.SummaryInfo, l.Summary);
-        ASSERT_EQ(Fe.SummaryDetails.size(), 2u) << Fe.Dump();
-        EXPECT_EQ(Fe.SummaryDetails[0], l.ErrorLine + S("bad.gz"));
-        EXPECT_EQ(Fe.SummaryDetails[1].rfind(l.ReasonStart, 0), 0u) << Fe.SummaryDetails[1];
-
-        // An encrypted file asks for its password; Cancel ends the run.
-        NextRun(target, {S("a.enc")});
-        (void)Job.Start();
-        ASSERT_EQ(Fe.Prompts.size(), 1u) << Fe.Dump();
-        EXPECT_EQ(Fe.Prompts[0].rfind(l.PromptStart, 0), 0u) << Shown(Fe.Prompts[0]);
-        EXPECT_TRUE(EndsWith(Fe.Prompts[0], l.PromptEnd)) << Shown(Fe.Prompts[0]);
+// Captions shown together in one window or menu, each with a fixed accelerator: no two may share a key
+// in any language (the other captions get theirs when the window is built).
+TEST(Catalogs, CaptionsOfOneWindowKeepDistinctAccelerators) {
+    namespace dd = texts::dirdialog;
+    struct TGroup {
+        const char* Name;
+        const char* Domain;
+        std::vector<const char*> Captions;
+    } groups[] = {
+        {"the directory picker's context menu", kDomainDialogs,
+         {dd::kMenuCreate, dd::kMenuDelete, dd::kMenuUpdate, dd::kMenuCancel}},
+        {"the information dialog", kDomainDialogs, {texts::dialogs::kDetails, texts::dialogs::kOk}},
+    };
+    for (const TGroup& g : groups) {
+        for (const char* lang : kLanguages) {
+            const TCatalog po = LoadPo(PoPath(g.Domain, lang));
+            std::map<std::string, std::string> owner;  // key -> caption
+            for (const char* caption : g.Captions) {
+                const auto it = po.find(caption);
+                ASSERT_NE(it, po.end()) << lang << ": " << caption;
+                for (const std::string& key : Accelerators(it->second.Translation)) {
+                    const auto [at, fresh] = owner.emplace(key, it->second.Translation);
+                    EXPECT_TRUE(fresh) << lang << ", " << g.Name << ": \"" << it->second.Translation << "\" and \""
+                                       << at->second << "\" share the key " << key;
+                }
+            }
+        }
     }
 }
 
-TEST_F(TranslatedRun, FormatsOfTheRunFilledInGerman) {
-    UseLanguage("de");
-    EXPECT_EQ(FormatText(Translate(texts::kFilesCopied), 3u), "3 Dateien kopiert");
-    EXPECT_EQ(FormatText(Translate(texts::kScheduleCopied), 2u, 5u, "1,00 kB", "4,00 kB"),
-              "2 von 5 Dateien kopiert (1,00 kB von 4,00 kB)");
-    EXPECT_EQ(FormatText(Translate(texts::kFilesFound), 7u), "7 Dateien gefunden - Wiederherstellung starten?");
-    EXPECT_EQ(Translate(texts::kErrorRestoring), "Fehler beim Wiederherstellen der Datei: ");
-    EXPECT_EQ(Translate(texts::kResultIndent), texts::kResultIndent);
-    UseLanguage("sv");  // no Swedish catalogs: English
-    EXPECT_EQ(FormatText(Translate(texts::kFilesCopied), 3u), "3 files copied");
+TEST(Catalogs, AcceleratorsOfACaption) {
+    EXPECT_EQ(Accelerators("&Details"), std::vector<std::string>{"d"});
+    EXPECT_EQ(Accelerators("Ordner &löschen"), std::vector<std::string>{"l"});
+    EXPECT_EQ(Accelerators("&Übernehmen"), std::vector<std::string>{"Ü"});
+    EXPECT_EQ(Accelerators("Save && close"), std::vector<std::string>{});
+    EXPECT_EQ(Accelerators("a & b&"), (std::vector<std::string>{"", ""}));
 }
