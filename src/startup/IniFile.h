@@ -10,7 +10,8 @@
 // to disk and then renamed over the old one, so a crash or a full disk leaves the old file whole.
 // Sections and keys the program does not know (another program's, the directory picker's) are kept
 // on every write, with the comments in front of them; a line without "=" and comments after the
-// last entry are not kept. A key that occurs twice keeps both lines; reading gives the first.
+// last entry are not kept. A key that occurs twice keeps both lines until it is written (then one
+// line, where the first was, keeps its spelling); reading gives the first.
 //
 // Not thread-safe: one object belongs to one thread; the free routines may be called from any thread
 // but two writers of the same file at once may lose one of the changes.

@@ -28,6 +28,9 @@ void SetCurrentLangCode(const std::string& code);
 // Sets AppSubDir (`appSubDir`, trailing delimiter included), sets CfgFileName when `cfgName` is not
 // empty, registers every domain of `domains` as a text domain, then chooses the language from the
 // program's arguments `args` (SelectLangCode) and switches the translation to it.
+// "default", "units" and "dialogs" are always registered; the window toolkit's own texts are not a
+// gettext domain here but its catalog file (FindToolkitCatalog), so the window passes no domain.
+// Call on the main thread before any other thread or window exists.
 void InitProg(std::string_view appSubDir, std::string_view cfgName, const std::vector<std::string>& domains,
               const std::vector<std::string>& args);
 
