@@ -27,7 +27,7 @@ enum class TIniLoad {
     ilLoaded,      // read and parsed
     ilMissing,     // no such file: empty content
     ilUnparsable,  // not a text file (it holds NUL bytes): empty content; a Save replaces it
-    ilUnreadable,  // could not be read (a folder, no permission, an I/O error): empty content; Save refuses
+    ilUnreadable,  // could not be read (a folder, a named pipe, no permission, an I/O error): empty; Save refuses
 };
 
 class TIniFile {

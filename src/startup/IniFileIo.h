@@ -6,7 +6,7 @@
 namespace qv {
 
 // The whole content of a regular file (links followed). 0, ENOENT for no file, or another errno
-// (EISDIR for a folder).
+// (EISDIR for a folder, EINVAL for anything else that is not a regular file, such as a named pipe).
 int ReadWholeFile(const std::string& path, std::string& content);
 
 // Writes `content` to a new temporary file in the file's folder, flushes it to disk and renames it

@@ -55,11 +55,13 @@ int SyncPath(const std::string& path, int flags) {
 
 int ReadWholeFile(const std::string& path, std::string& content) {
     content.clear();
-    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK a named pipe of that name would hold the start until someone writes to it.
+    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) return errno;
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
     std::vector<char> buf(64 * 1024);
     for (;;) {
         const ssize_t n = ::read(fd.Get(), buf.data(), buf.size());

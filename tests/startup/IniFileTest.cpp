@@ -180,6 +180,10 @@ TEST(IniFile, MissingUnparsableAndUnreadableFiles) {
     EXPECT_FALSE(folder.Save());
     EXPECT_FALSE(WriteIniString(dir / "dir.ini", "Config", "Top", "1"));
     EXPECT_FALSE(EraseIniSection(dir / "dir.ini", "Config"));
+    // A named pipe is not waited on.
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+    TIniFile fifo(dir / "fifo.ini");
+    EXPECT_EQ(fifo.Load(), TIniLoad::ilUnreadable);
 }
 
 TEST(IniFile, EraseSectionRemovesItsKeysOnly) {
