@@ -38,22 +38,20 @@ public:
     bool DstIgnore() override { return false; }
     void ShowFile(const std::string&) override {}
     void ShowProgress(int) override {}
+    void ShowBytes(int64_t, int64_t) override {}
     void ShowBusy(bool) override {}
     void ShowStatus(bool) override {}
-    bool Confirm(const std::string& message) override {
-        Question = message;
+    void ItemDone(const qv::TItemRecord&) override {}
+    bool Confirm(const qv::TMessage& question) override {
+        Question = question.Text;
         // The target questions are answered Yes; the schedule's start question as asked.
-        return message.find("files found") == std::string::npos || StartRestore;
+        return question.Id != qv::TMessageId::miStartSchedule || StartRestore;
     }
-    void Info(const std::string& message) override { Summary = message; }
-    void Error(const std::string& message, qv::TBoxPlace) override { Summary = message; }
-    qv::TPasswordResult AskPassword(const std::string&, const std::string&, qv::TSecretBytes&) override {
-        return qv::TPasswordResult::prCancel;
+    void Error(const qv::TMessage& message, qv::TBoxPlace) override { Summary = message.Text; }
+    qv::TPasswordAnswer AskPassword(const qv::TPasswordQuestion&, qv::TSecretBytes&) override {
+        return {qv::TPasswordResult::prCancel};
     }
-    void ShowSummary(const std::string&, const std::string& info, qv::TSummaryIcon,
-                     const std::vector<std::string>&) override {
-        Summary = info;
-    }
+    void ShowSummary(const qv::TRunSummary& summary) override { Summary = summary.Info; }
     void Pump() override {}
 };
 

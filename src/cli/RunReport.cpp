@@ -46,7 +46,7 @@ void TRunReport::SetSummary(const std::string& info, bool errorIcon, const std::
     FDetails = details;
 }
 
-void TRunReport::AddMessage(TMessage m) {
+void TRunReport::AddMessage(TReportMessage m) {
     if (m.Kind == "error") ++FErrorMessages;
     FMessages.push_back(std::move(m));
 }

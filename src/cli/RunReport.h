@@ -15,7 +15,7 @@ struct TErrorEntry {
     std::string Reason;    // the second line without its indent; empty when there is none
 };
 
-struct TMessage {
+struct TReportMessage {
     std::string Kind;  // "error", "info" or "question"
     std::string Text;
     int Answer = -1;   // questions: 1 Yes, 0 No
@@ -33,7 +33,7 @@ class TRunReport {
 public:
     void SetSummary(const std::string& info, bool errorIcon, const std::vector<std::string>& details);
     void AddError(TErrorEntry entry) { FExtraErrors.push_back(std::move(entry)); }
-    void AddMessage(TMessage m);
+    void AddMessage(TReportMessage m);
     void SetCancelled() { FCancelled = true; }
     void SetDeclined() { FDeclined = true; }
     // The run refused to start (a target inside the source): a usage error.
@@ -47,7 +47,7 @@ public:
     // Every error entry: those of the summary, then those the frontend added.
     std::vector<TErrorEntry> Errors() const;
     const std::vector<TErrorEntry>& ExtraErrors() const { return FExtraErrors; }
-    const std::vector<TMessage>& Messages() const { return FMessages; }
+    const std::vector<TReportMessage>& Messages() const { return FMessages; }
 
     // 3 cancelled or declined, else 2 refused, else 1 with any error, else 0.
     int ExitStatus() const;
@@ -65,7 +65,7 @@ private:
     bool FSummaryError = false;
     std::vector<std::string> FDetails;
     std::vector<TErrorEntry> FExtraErrors;
-    std::vector<TMessage> FMessages;
+    std::vector<TReportMessage> FMessages;
     int FErrorMessages = 0;
     bool FCancelled = false;
     bool FDeclined = false;

@@ -135,9 +135,9 @@ void TTerminalFrontend::ShowStatus(bool shown) {
     }
 }
 
-bool TTerminalFrontend::Confirm(const std::string& message) {
+bool TTerminalFrontend::Confirm(const TMessage& message) {
     CheckStop();
-    const std::string question = Lines(message);
+    const std::string question = Lines(message.Text);
     bool yes = false;
     if (FStopForwarded) {
         yes = false;
@@ -167,22 +167,14 @@ bool TTerminalFrontend::Confirm(const std::string& message) {
     } else {
         WriteErr(Printable(question) + " no (no terminal to ask on; --yes answers Yes)\n");
     }
-    FReport.AddMessage({"question", question, yes ? 1 : 0});
+    FReport.AddMessage(TReportMessage{"question", question, yes ? 1 : 0});
     if (!yes && !FStopForwarded) FReport.SetDeclined();
     return yes;
 }
 
-void TTerminalFrontend::Info(const std::string& message) {
-    CheckStop();
-    // The summary of a run without errors is a plain information box at the end of the run.
-    if (FStatusShown) {
-        FLive.Clear();
-        FReport.SetSummary(Lines(message), false, {});
-        return;
-    }
-    FReport.AddMessage({"info", Lines(message)});
-    if (!FOptions.Quiet) WriteErr(Printable(Lines(message)) + "\n");
-}
+void TTerminalFrontend::ShowBytes(int64_t, int64_t) {}
+
+void TTerminalFrontend::ItemDone(const TItemRecord&) {}
 
 void TTerminalFrontend::AddFileError(const std::string& reason) {
     TErrorEntry e;
@@ -198,40 +190,47 @@ void TTerminalFrontend::AddFileError(const std::string& reason) {
     FReport.AddError(std::move(e));
 }
 
-void TTerminalFrontend::Error(const std::string& message, TBoxPlace /*place*/) {
+void TTerminalFrontend::Error(const TMessage& facts, TBoxPlace /*place*/) {
     CheckStop();
+    const std::string& message = facts.Text;
     // A single selected file that fails is reported in a box at once; here it joins the error list
     // with its file, so the output has the same two lines as every other failure.
     if (FOptions.Mode == TRestoreMode::rmFiles && FStatusShown && !FFile.empty()) {
         AddFileError(Lines(message));
         return;
     }
-    FReport.AddMessage({"error", Lines(message)});
+    FReport.AddMessage(TReportMessage{"error", Lines(message)});
     WriteErr(Printable(Lines(message)) + "\n");
 }
 
-TPasswordResult TTerminalFrontend::AskPassword(const std::string& /*title*/, const std::string& prompt,
-                                               TSecretBytes& password) {
+TPasswordAnswer TTerminalFrontend::AskPassword(const TPasswordQuestion& question, TSecretBytes& password) {
     CheckStop();
-    if (FStopForwarded) return TPasswordResult::prCancel;
+    if (FStopForwarded) return {TPasswordResult::prCancel};
     if (!FIo.Password && FIo.Tty) {
-        const TPasswordResult r = PromptOnTerminal(prompt, password);
+        const TPasswordResult r = PromptOnTerminal(question.Prompt, password);
         if (r == TPasswordResult::prCancel && !FStopForwarded) FReport.SetCancelled();
-        return r;
+        return {r};
     }
     TSecretBytes pwd;
     const TPasswordPolicy::TAnswer a = FPolicy.Answer(FFileSerial, pwd);
     if (!a.Notice.empty()) {
-        FReport.AddMessage({"error", a.Notice});
+        FReport.AddMessage(TReportMessage{"error", a.Notice});
         WriteErr("qvrestore-cli: " + a.Notice + "\n");
     }
+    TPasswordAnswer answer{a.Result};
     switch (a.Failure) {
-    case TPasswordPolicy::TFailure::pfNoPassword: AddFileError(kReasonNoPassword); break;
-    case TPasswordPolicy::TFailure::pfWrongPassword: AddFileError(kReasonWrongPassword); break;
+    case TPasswordPolicy::TFailure::pfNoPassword:
+        AddFileError(kReasonNoPassword);
+        answer.SkipCause = TItemCause::icNoPassword;
+        break;
+    case TPasswordPolicy::TFailure::pfWrongPassword:
+        AddFileError(kReasonWrongPassword);
+        answer.SkipCause = TItemCause::icWrongPassword;
+        break;
     case TPasswordPolicy::TFailure::pfNone: break;
     }
     if (a.Result == TPasswordResult::prOK) password = std::move(pwd);
-    return a.Result;
+    return answer;
 }
 
 TPasswordResult TTerminalFrontend::PromptOnTerminal(const std::string& prompt, TSecretBytes& password) {
@@ -266,11 +265,10 @@ TPasswordResult TTerminalFrontend::PromptOnTerminal(const std::string& prompt, T
     }
 }
 
-void TTerminalFrontend::ShowSummary(const std::string& /*title*/, const std::string& info, TSummaryIcon icon,
-                                    const std::vector<std::string>& details) {
+void TTerminalFrontend::ShowSummary(const TRunSummary& summary) {
     CheckStop();
     FLive.Clear();
-    FReport.SetSummary(Lines(info), icon == TSummaryIcon::siError, details);
+    FReport.SetSummary(Lines(summary.Info), summary.Icon == TSummaryIcon::siError, summary.Details);
 }
 
 void TTerminalFrontend::Pump() {

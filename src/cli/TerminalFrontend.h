@@ -54,16 +54,15 @@ public:
 
     void ShowFile(const std::string& path) override;
     void ShowProgress(int position) override;
+    void ShowBytes(int64_t done, int64_t total) override;
     void ShowBusy(bool busy) override;
     void ShowStatus(bool shown) override;
+    void ItemDone(const TItemRecord& item) override;
 
-    bool Confirm(const std::string& message) override;
-    void Info(const std::string& message) override;
-    void Error(const std::string& message, TBoxPlace place) override;
-    TPasswordResult AskPassword(const std::string& title, const std::string& prompt,
-                                TSecretBytes& password) override;
-    void ShowSummary(const std::string& title, const std::string& info, TSummaryIcon icon,
-                     const std::vector<std::string>& details) override;
+    bool Confirm(const TMessage& question) override;
+    void Error(const TMessage& message, TBoxPlace place) override;
+    TPasswordAnswer AskPassword(const TPasswordQuestion& question, TSecretBytes& password) override;
+    void ShowSummary(const TRunSummary& summary) override;
     void Pump() override;
 
 private:

@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
         job.Start();
     } catch (const std::exception& e) {
         // The run could not go on (an archive that cannot be read, for one).
-        frontend.Error(e.what(), TBoxPlace::bpCentred);
+        TMessage m;
+        m.Text = e.what();
+        frontend.Error(m, TBoxPlace::bpCentred);
     }
     const TRunOutcome& outcome = job.LastRun();
     TRunReport& report = frontend.Report();

@@ -21,6 +21,9 @@ class TFileStream;
 
 // Returned instead of an errno for a name that IsSafeRelativePath refuses (report rcUnsafeName).
 inline constexpr int errUnsafeName = 0x10023;
+// A writer's cause (in place of an errno) for a read-only file at the final name that it was not
+// allowed to replace.
+inline constexpr int errReadOnlyTarget = 0x10024;
 
 // A file being restored: written to a temporary file in its final folder and put in place by
 // Commit. Until then an existing file of the final name stays exactly as it is; dropping the

@@ -3,6 +3,11 @@
 // options), what it reports (file, progress, status), what it asks and tells. The window, the command
 // line and the tests each implement it. All texts are UTF-8; paths use the platform delimiter.
 //
+// Beside the finished texts the window shows, every report carries its facts (restore/RunRecords.h):
+// a record for each item the run takes up (ItemDone), the facts of every question and error box,
+// of the password question and of the summary, and the bytes done of the item being restored.
+// A frontend words what it shows from these facts; it never needs to take a text apart.
+//
 // Every call comes from the thread that runs TRestoreJob::Start. Pump() is called while the engine
 // waits (for a worker, during a pause, during a member extraction); inside it, and inside any other
 // call, the frontend may call Stop() or Pause() of the job: those are the only calls it may make into
@@ -11,20 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "restore/RunRecords.h"
 #include "restore/SecretBytes.h"
 
 namespace qv {
 
-// Numbers as the settings file stores them.
-enum class TRestoreMode : int { rmDirectory = 0, rmFiles = 1, rmSchedule = 2 };
-
 enum class TOverwriteMode : int { omAlways = 0, omOlder = 1, omNever = 2 };
-
-// Results of the password prompt, the standard modal results: OK, Cancel, Skip (Yes).
-enum class TPasswordResult : int { prOK = 1, prCancel = 2, prSkip = 6 };
-
-// Icon of the summary.
-enum class TSummaryIcon : int { siInfo = 0, siError = 1 };
 
 // Where an error box goes: at the Start button, or centred on the screen.
 enum class TBoxPlace : int { bpAtButton = 0, bpCentred = 1 };
@@ -65,26 +62,35 @@ public:
     // ---- report ----
     // The file being restored, full path or member name; the frontend shortens it to its width.
     virtual void ShowFile(const std::string& path) = 0;
-    // Progress 0..100.
+    // Progress 0..100 (of the file in modes Files and Directory, of the run in mode From schedule).
     virtual void ShowProgress(int position) = 0;
+    // Bytes of the item being restored: done so far and its total (-1 when unknown), in every
+    // mode, zip members included. Comes per block of a large item (a small one moves in one block
+    // and reports nothing); the item's record then gives its Size. A frontend that shows a rate
+    // measures the time itself.
+    virtual void ShowBytes(int64_t done, int64_t total) = 0;
     // Endless busy display on (the schedule scan) or back to the normal bar.
     virtual void ShowBusy(bool busy) = 0;
     // The status panel (file text and bar) shown during a run, hidden at its end. Shown also means:
     // the run is active and Pause may be pressed; hidden: the pause button is disabled again.
     virtual void ShowStatus(bool shown) = 0;
+    // One item of the run has ended, whatever happened to it (see TItemRecord). Every item the run
+    // takes up gets exactly one record, in the order they end; items not taken up (after Stop or
+    // Cancel) get none. The record of the one selected item that fails comes before its error box.
+    virtual void ItemDone(const TItemRecord& item) = 0;
 
     // ---- ask and tell ----
-    // Yes/No question, default Yes; true for Yes.
-    virtual bool Confirm(const std::string& message) = 0;
-    virtual void Info(const std::string& message) = 0;
-    virtual void Error(const std::string& message, TBoxPlace place) = 0;
-    // Password prompt with OK, Cancel and Skip. On OK the typed text (UTF-8) goes to `password`;
-    // otherwise `password` stays untouched. The prompt may hold "\r\n" line breaks.
-    virtual TPasswordResult AskPassword(const std::string& title, const std::string& prompt,
-                                        TSecretBytes& password) = 0;
-    // The closing summary with its expandable list of error lines.
-    virtual void ShowSummary(const std::string& title, const std::string& info, TSummaryIcon icon,
-                             const std::vector<std::string>& details) = 0;
+    // Yes/No question, default Yes; true for Yes. `question.Text` is the window's text.
+    virtual bool Confirm(const TMessage& question) = 0;
+    // An error box, at the Start button or centred on the screen.
+    virtual void Error(const TMessage& message, TBoxPlace place) = 0;
+    // Password prompt with OK, Cancel and Skip. On OK the typed text (UTF-8) goes to `password`
+    // (empty: OK without a password, see TEncryptedKind); otherwise `password` stays untouched.
+    virtual TPasswordAnswer AskPassword(const TPasswordQuestion& question, TSecretBytes& password) = 0;
+    // The closing summary: Info alone in an information box when the run counted no errors, else
+    // the information dialog with its expandable list of error lines (see TRunSummary). Not shown
+    // when the run ended before its summary (a question answered No, nothing selected or found).
+    virtual void ShowSummary(const TRunSummary& summary) = 0;
 
     // ---- pump ----
     // Process pending user events (so that Stop and Pause can be pressed). Called while the engine

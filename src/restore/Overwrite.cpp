@@ -9,37 +9,42 @@ namespace {
 
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
+// The one-sided comparison of mode Only older: which rule keeps the target, or icNone to write.
+TItemCause OlderRule(int32_t d, int32_t deltaTime, bool dstIgnore) {
+    if (d <= deltaTime) return TItemCause::icNotNewer;
+    if (dstIgnore) {
+        const int32_t shifted = Wrap(static_cast<int64_t>(d) - 3600);
+        const int64_t dist = shifted < 0 ? -static_cast<int64_t>(shifted) : shifted;
+        if (dist <= deltaTime) return TItemCause::icOneHour;
+    }
+    return TItemCause::icNone;
+}
+
 }  // namespace
 
 bool NewerThanTarget(int32_t sourceTime, int32_t targetTime, int32_t deltaTime, bool dstIgnore) {
-    const int32_t d = Wrap(static_cast<int64_t>(sourceTime) - targetTime);
-    bool write = d > deltaTime;
-    if (write && dstIgnore) {
-        const int32_t shifted = Wrap(static_cast<int64_t>(d) - 3600);
-        const int64_t dist = shifted < 0 ? -static_cast<int64_t>(shifted) : shifted;
-        write = dist > deltaTime;
-    }
-    return write;
+    return OlderRule(Wrap(static_cast<int64_t>(sourceTime) - targetTime), deltaTime, dstIgnore) == TItemCause::icNone;
 }
 
-bool CanOverwrite(const TOverwriteOptions& options, const TTargetDir& dir, const std::string& rel,
-                  int32_t sourceTime) {
-    bool write = true;
+TOverwriteDecision DecideOverwrite(const TOverwriteOptions& options, const TTargetDir& dir, const std::string& rel,
+                                   int32_t sourceTime) {
+    TOverwriteDecision decision;
     switch (options.Mode) {
         case TOverwriteMode::omAlways:
-            write = true;
             break;
         case TOverwriteMode::omNever:
-            write = !dir.FileExists(rel);
+            if (dir.FileExists(rel)) decision = {false, TItemCause::icNever, 0};
             break;
         case TOverwriteMode::omOlder:
             if (dir.FileExists(rel)) {
                 const int32_t targetTime = static_cast<int32_t>(FileTimeToUnix(dir.GetWriteTime(rel)));
-                write = NewerThanTarget(sourceTime, targetTime, options.DeltaTime, options.DstIgnore);
+                decision.TimeDiff = Wrap(static_cast<int64_t>(sourceTime) - targetTime);
+                decision.Cause = OlderRule(decision.TimeDiff, options.DeltaTime, options.DstIgnore);
+                decision.Write = decision.Cause == TItemCause::icNone;
             }
             break;
     }
-    return write;
+    return decision;
 }
 
 }  // namespace qv

@@ -20,10 +20,21 @@ struct TOverwriteOptions {
 // d > tolerance, and with the one-hour setting only when also |d - 3600| > tolerance.
 bool NewerThanTarget(int32_t sourceTime, int32_t targetTime, int32_t deltaTime, bool dstIgnore);
 
+// The decision and, when the target stays, which rule kept it.
+struct TOverwriteDecision {
+    bool Write = true;
+    TItemCause Cause = TItemCause::icNone;  // not written: icNever, icNotNewer or icOneHour
+    int32_t TimeDiff = 0;                    // mode Only older, existing target: backup - target
+};
+
 // The decision for the file `rel` below the target folder (links are not followed) and the backup
 // copy's time in Unix seconds. Changes nothing: a read-only target is replaced only when the new
 // file is complete (see Protected), so a failure leaves it exactly as it was.
-bool CanOverwrite(const TOverwriteOptions& options, const TTargetDir& dir, const std::string& rel,
-                  int32_t sourceTime);
+TOverwriteDecision DecideOverwrite(const TOverwriteOptions& options, const TTargetDir& dir, const std::string& rel,
+                                   int32_t sourceTime);
+inline bool CanOverwrite(const TOverwriteOptions& options, const TTargetDir& dir, const std::string& rel,
+                         int32_t sourceTime) {
+    return DecideOverwrite(options, dir, rel, sourceTime).Write;
+}
 
 }  // namespace qv

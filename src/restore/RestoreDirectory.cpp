@@ -1,5 +1,7 @@
 // Mode Directory: everything below a backup folder, an archive or a folder inside an archive,
 // keeping the folder structure.
+#include <cerrno>
+
 #include "core/CaseFold.h"
 #include "core/ResultText.h"
 #include "core/SafeName.h"
@@ -17,7 +19,8 @@ namespace qv {
 void TRestoreJob::RestoreDirectory() {
     const std::string selected = FFrontend.SelectedFolder();
     if (selected.empty()) {
-        FFrontend.Error(Translate(texts::kNoSourceSelected), TBoxPlace::bpAtButton);
+        FFrontend.Error(MakeMessage(TMessageId::miNoSourceSelected, Translate(texts::kNoSourceSelected)),
+                        TBoxPlace::bpAtButton);
         FOutcome.Refused = true;
         return;
     }
@@ -39,21 +42,28 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
     {
         std::string bare = folder;
         while (bare.size() > 1 && bare.back() == PathDelim) bare.pop_back();
-        if (IsReparseDir(bare, false)) return;
+        if (IsReparseDir(bare, false)) {
+            // The folder asked for: not restored, and said so.
+            if (rel.empty()) EndFolderFailure(folder, TItemCause::icFolderLink);
+            return;
+        }
     }
     if (FRun->Dir && !rel.empty() && !FRun->Dir->IsDir(rel)) FRun->Dir->MakeDirs(rel);
     // The folder's files are written through the folder opened once (without links), not by
     // walking down from the target for every file.
     std::unique_ptr<TTargetDir> sub;
-    if (FRun->Dir && !rel.empty()) {
-        int err = 0;
-        sub = FRun->Dir->OpenSub(rel, err);
-    }
+    int dirError = FRun->DirError;
+    if (FRun->Dir && !rel.empty()) sub = FRun->Dir->OpenSub(rel, dirError);
     TTargetDir* dir = rel.empty() ? FRun->Dir.get() : sub.get();
     std::vector<TFindData> entries;
-    ListFolder(folder, entries, TEntryData::edKind);
+    if (const int err = ListFolder(folder, entries, TEntryData::edKind); err != 0) {
+        // Nothing below it can be restored: an error of its own, which the window's list leaves out.
+        EndFolderFailure(folder, rel.empty() && err == ENOENT ? TItemCause::icNotFound : TItemCause::icFolderUnreadable,
+                         err);
+        return;
+    }
     const std::string prefix = AddPathDelim(folder);
-    const bool unpack = FFrontend.UnpackGzip();
+    const std::string dirPath = rel.empty() ? FTarget : TargetPath(rel);
     // Files first, in the order the file system lists them.
     for (const TFindData& e : entries) {
         if (!FRestoring) break;
@@ -62,24 +72,22 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
         const std::string b = prefix + e.Name;
         FFrontend.ShowFile(b);
         TResultCode rc = 0;
-        bool gzip = false, encrypted = false;
-        std::string name = e.Name;
-        if (unpack && (IsGzFile(e.Name) || IsGzeFile(e.Name))) {
-            TGzFileInfo info;
-            if (!GetGzFileInfo(b, info)) {
-                FRun->AddLine(Translate(texts::kErrorGzHeader) + b);
-                continue;
-            }
-            gzip = true;
-            encrypted = info.Encrypted;
-            name = RemoveExt(e.Name);
-        } else if (IsEncFile(e.Name)) {
-            encrypted = true;
-            name = RemoveExt(e.Name);
+        TItemRecord item;
+        item.Source = b;
+        TBackupKind kind;
+        if (!ClassifyBackupFile(b, e.Name, kind)) {
+            FRun->AddLine(Translate(texts::kErrorGzHeader) + b);
+            item.State = TItemState::isFailed;
+            item.Kind = TItemKind::ikGzip;
+            item.Cause = TItemCause::icGzipHeader;
+            EndItem(item);
+            continue;
         }
-        bool copied = false;
-        rc = RestoreBackupFile(b, gzip, encrypted, dir, "", name, b, true, false, copied);
-        if (copied) ++FRun->Copied;
+        rc = RestoreBackupFile(b, kind, dir, dirPath, "", true, false, item);
+        if (item.State == TItemState::isRestored) ++FRun->Copied;
+        // Its target folder could not be reached: that is the reason.
+        if (dir == nullptr && item.State == TItemState::isFailed && item.SystemError == 0) SetSystemError(item, dirError);
+        EndItem(item);
         if (FRun->StopFlag) return;
         if (rc != 0) FRun->AddError(b, rc);
     }
@@ -88,32 +96,48 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
     for (const TFindData& e : entries) {
         if (!FRestoring || FRun->StopFlag) return;
         if (!e.IsDir()) continue;
-        const std::string sub = rel.empty() ? e.Name : rel + PathDelim + e.Name;
-        if (!IsSafeRelativePath(sub) || e.Name.find('\\') != std::string::npos) {
+        const std::string subRel = rel.empty() ? e.Name : rel + PathDelim + e.Name;
+        if (!IsSafeRelativePath(subRel) || e.Name.find('\\') != std::string::npos) {
             // A folder name that cannot be reproduced safely below the target.
-            FRun->AddError(prefix + e.Name, sevError + rcUnsafeName + opCopy);
+            TItemRecord item;
+            item.Kind = TItemKind::ikFolder;
+            item.Source = prefix + e.Name;
+            ItemStateFromCode(item, sevError + rcUnsafeName + opCopy);
+            EndItem(item);
+            FRun->AddError(prefix + e.Name, item.Code);
             continue;
         }
-        RestoreFolder(root, sub);
+        RestoreFolder(root, subRel);
     }
 }
 
 void TRestoreJob::RestoreZipFolder(const std::string& archive, const std::string& prefix) {
+    // The archive itself, or the folder inside it, as an item when it cannot be restored at all.
+    TItemRecord whole;
+    whole.Kind = TItemKind::ikFolder;
+    whole.Source = prefix.empty() ? archive : AddPathDelim(archive) + prefix;
+    whole.Archive = archive;
+    whole.Member = prefix;
     std::unique_ptr<TZipRead> zip;
     try {
         zip = OpenArchive(archive);
     } catch (const EZipError& e) {
         // An archive that cannot be read is reported like a member and the summary follows.
         FRun->AddError(prefix.empty() ? archive : archive + ":" + prefix, e.ZipError());
+        SetSystemError(whole, e.SystemError());
+        ItemStateFromCode(whole, e.ZipError());
+        EndItem(whole);
         return;
     }
     FRZip = zip.get();
+    bool anyTaken = false;
     const auto& dir = zip->Directory();
     for (size_t i = 0; i < dir.size(); ++i) {
         PauseWait();
         const TZipEntry& entry = dir[i];
         const std::string& m = entry.Name;
         const bool taken = prefix.empty() || StartsWithText(m, prefix);
+        anyTaken = anyTaken || taken;
         if (entry.Header.IsDir) {
             // A folder entry makes its folder when the whole archive or folder is restored.
             if (taken && FRun->Dir) {
@@ -121,6 +145,15 @@ void TRestoreJob::RestoreZipFolder(const std::string& archive, const std::string
                     zip->CreateFolderEntry(i, *FRun->Dir, m);
                 } catch (const EZipError& e) {
                     FRun->AddError(archive + ":" + m, e.ZipError());
+                    TItemRecord item;
+                    item.Kind = TItemKind::ikFolder;
+                    item.Source = AddPathDelim(archive) + m;
+                    item.Archive = archive;
+                    item.Member = m;
+                    item.Target = TargetPath(m);
+                    SetSystemError(item, e.SystemError());
+                    ItemStateFromCode(item, e.ZipError());
+                    EndItem(item);
                 }
             }
             if (StopRequested()) break;
@@ -129,14 +162,21 @@ void TRestoreJob::RestoreZipFolder(const std::string& archive, const std::string
         FFrontend.ShowFile(m);
         TResultCode rc = 0;
         if (taken) {
-            bool copied = false;
-            rc = RestoreMember(*zip, i, copied);
-            if (copied) ++FRun->Copied;
+            TItemRecord item;
+            rc = RestoreMember(*zip, i, item);
+            if (item.State == TItemState::isRestored) ++FRun->Copied;
+            EndItem(item);
         }
         if (StopRequested()) break;
         if (rc != 0) FRun->AddError(archive + ":" + m, rc);
     }
     FRZip = nullptr;
+    if (!anyTaken && !prefix.empty()) {
+        // A folder the archive does not hold: nothing was asked for that could be done.
+        whole.State = TItemState::isFailed;
+        whole.Cause = TItemCause::icNotInArchive;
+        EndItem(whole);
+    }
 }
 
 }  // namespace qv

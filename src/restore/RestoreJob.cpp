@@ -7,6 +7,7 @@
 #include "core/CaseFold.h"
 #include "core/DisplayText.h"
 #include "core/ResultText.h"
+#include "core/SystemError.h"
 #include "core/Translate.h"
 #include "crypt/AesLib.h"
 #include "core/FileSystem.h"
@@ -122,18 +123,24 @@ bool TRestoreJob::StopRequested() const { return !FRestoring || (FRun && FRun->S
 
 // ---- waits and progress ----
 
-TResultCode TRestoreJob::WaitForWorker(std::unique_ptr<TCopyThread> worker, bool showProgress) {
-    if (showProgress)
-        worker->SetOnProgress([this](TFileAction a, int64_t count, bool s) { ShowProgress(a, count, s); });
+TResultCode TRestoreJob::WaitForWorker(TCopyThread& worker, bool reports, bool showProgress, int64_t total) {
+    FItemTotal = total;
+    if (reports) {
+        worker.SetOnProgress([this, showProgress](TFileAction a, int64_t count, bool s) {
+            if (showProgress) ShowProgress(a, count, s);
+            if (count < 0) FItemTotal = -count;
+            else FFrontend.ShowBytes(count, FItemTotal);
+        });
+    }
     struct TClear {
         TCopyThread*& Slot;
         ~TClear() { Slot = nullptr; }
     } clear{FCopyThread};
-    FCopyThread = worker.get();
+    FCopyThread = &worker;
     // A pause pressed between two files holds the next one from its start.
-    if (FPaused) worker->Pause();
-    worker->Start();
-    return worker->WaitFor([this] { FFrontend.Pump(); }, kPumpSlice);
+    if (FPaused) worker.Pause();
+    worker.Start();
+    return worker.WaitFor([this] { FFrontend.Pump(); }, kPumpSlice);
 }
 
 void TRestoreJob::ShowProgress(TFileAction, int64_t count, bool) {
@@ -159,13 +166,13 @@ bool TRestoreJob::TakeTarget(bool askNotEmpty) {
     const std::string text = FFrontend.TargetText();
     if (text != FTarget) FTarget = text;
     if (!LongDirectoryExists(FTarget, true)) {
-        if (!FFrontend.Confirm(Translate(texts::kCreateTarget))) {
+        if (!FFrontend.Confirm(MakeMessage(TMessageId::miCreateTarget, Translate(texts::kCreateTarget), FTarget))) {
             FOutcome.Declined = true;
             return false;
         }
         LongForceDirectories(FTarget);
     } else if (askNotEmpty && !IsDirEmpty(FTarget)) {
-        if (!FFrontend.Confirm(Translate(texts::kTargetNotEmpty))) {
+        if (!FFrontend.Confirm(MakeMessage(TMessageId::miTargetNotEmpty, Translate(texts::kTargetNotEmpty), FTarget))) {
             FOutcome.Declined = true;
             return false;
         }
@@ -177,7 +184,9 @@ bool TRestoreJob::TargetInsideSource(const std::string& source) {
     const std::string text = FFrontend.TargetText();
     if (text.empty() || source.empty()) return false;
     if (!IsSameOrBelow(RealPath(text), RealPath(source))) return false;
-    FFrontend.Error(FormatText(Translate(texts::kTargetInsideSource), text), TBoxPlace::bpAtButton);
+    FFrontend.Error(MakeMessage(TMessageId::miTargetInsideSource, FormatText(Translate(texts::kTargetInsideSource), text),
+                             text, source),
+                    TBoxPlace::bpAtButton);
     FOutcome.Refused = true;
     return true;
 }
@@ -187,21 +196,24 @@ bool TRestoreJob::BeginRun() {
     FFrontend.ShowStatus(true);
     FStatusShown = true;
     FRun = std::make_unique<TRun>();
-    int err = 0;
-    FRun->Dir = TTargetDir::Open(FTarget, err);
+    FRun->Dir = TTargetDir::Open(FTarget, FRun->DirError);
     FSize = 0;
     FOutcome.Started = true;
     return true;
 }
 
-void TRestoreJob::Summarise(const std::string& text) {
+void TRestoreJob::Summarise(TRunSummary summary) {
+    summary.Title = FCaption;
+    summary.Mode = FFrontend.RestoreMode();
+    summary.Copied = FRun->Copied;
+    summary.Errors = FRun->Errors;
+    summary.Items = FRun->Items;
     if (FRun->Errors > 0) {
-        FOutcome.Summary = text;
-        FFrontend.ShowSummary(FCaption, text, TSummaryIcon::siError, FRun->ErrorList);
-    } else {
-        FOutcome.Summary = text;
-        FFrontend.Info(text);
+        summary.Icon = TSummaryIcon::siError;
+        summary.Details = FRun->ErrorList;
     }
+    FOutcome.Summary = summary.Info;
+    FFrontend.ShowSummary(summary);
 }
 
 void TRestoreJob::SummariseCopied() {
@@ -209,7 +221,9 @@ void TRestoreJob::SummariseCopied() {
         FRun->Errors > 0 ? FormatText(Translate(texts::kFilesCopied) + Translate(texts::kJoin) + Translate(texts::kErrors),
                                       FRun->Copied, FRun->Errors)
                          : FormatText(Translate(texts::kFilesCopied), FRun->Copied);
-    Summarise(text);
+    TRunSummary summary;
+    summary.Info = text;
+    Summarise(std::move(summary));
 }
 
 void TRestoreJob::CloseRun() {
@@ -227,6 +241,7 @@ void TRestoreJob::CloseRunIdle() {
         FOutcome.Copied = FRun->Copied;
         FOutcome.Errors = FRun->Errors;
         FOutcome.Failed = FRun->Failed;
+        FOutcome.Items = FRun->Items;
         FOutcome.ErrorList = FRun->ErrorList;
         FRun.reset();
     }
@@ -249,20 +264,24 @@ TOverwriteOptions TRestoreJob::OverwriteOptions() {
     return o;
 }
 
-bool TRestoreJob::RetryAfterDecryptFailure(TResultCode rc, const char*& prompt) {
+bool TRestoreJob::RetryAfterDecryptFailure(TResultCode rc, TPasswordQuestion& question) {
     if (ErrorNumber(rc) != rcDecryptFailed || !FRestoring) return false;
     if (!FPassword.TryOtherForm()) {
         FPassword.Clear();
-        prompt = texts::kPromptAgain;
+        question.AfterWrongPassword = true;
     }
     return true;
 }
 
-TPasswordResult TRestoreJob::AskPassword(const std::string& prompt) {
+TPasswordAnswer TRestoreJob::AskPassword(TPasswordQuestion& question) {
+    const std::string shown = question.Member.empty() ? question.File : question.Member;
+    question.Title = FCaption;
+    question.Prompt = FormatText(Translate(question.AfterWrongPassword ? texts::kPromptAgain : texts::kPromptFirst),
+                                 ShortenPathChars(shown, 50));
     TSecretBytes typed;
-    const TPasswordResult r = FFrontend.AskPassword(FCaption, prompt, typed);
-    if (r == TPasswordResult::prOK) FPassword.SetTyped(typed);
-    return r;
+    const TPasswordAnswer a = FFrontend.AskPassword(question, typed);
+    if (a.Result == TPasswordResult::prOK) FPassword.SetTyped(typed);
+    return a;
 }
 
 TEncryption* TRestoreJob::EngineForPassword() {
@@ -276,45 +295,136 @@ TEncryption* TRestoreJob::EngineForPassword() {
     return FDecryption.get();
 }
 
-TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, bool gzip, bool encrypted,
-                                           TTargetDir* dir, const std::string& relDir, std::string name,
-                                           const std::string& promptPath, bool showProgress, bool makeFolder,
-                                           bool& copied) {
-    copied = false;
+std::string TRestoreJob::TargetPath(const std::string& rel) const { return AddPathDelim(FTarget) + rel; }
+
+void TRestoreJob::SetSystemError(TItemRecord& item, int err) {
+    item.SystemError = err;
+    item.SystemText = err > 0 && err < 0x10000 ? SystemErrorText(err) : std::string();
+}
+
+void TRestoreJob::EndItem(TItemRecord& item) {
+    FRun->Items.Add(item.State);
+    FFrontend.ItemDone(item);
+}
+
+void TRestoreJob::EndFolderFailure(const std::string& folder, TItemCause cause, int err) {
+    TItemRecord item;
+    item.Kind = TItemKind::ikFolder;
+    item.Source = folder;
+    item.State = TItemState::isFailed;
+    item.Cause = cause;
+    SetSystemError(item, err);
+    EndItem(item);
+}
+
+void ItemStateFromCode(TItemRecord& item, TResultCode rc) {
+    item.Code = rc;
+    if (rc == 0) {
+        item.State = TItemState::isRestored;
+    } else if (ErrorNumber(rc) == rcUserBreak) {
+        item.State = TItemState::isSkipped;
+        item.Cause = TItemCause::icStopped;
+    } else {
+        item.State = TItemState::isFailed;
+        if (item.SystemError == errReadOnlyTarget) item.Cause = TItemCause::icReadOnlyKept;
+    }
+}
+
+namespace {
+
+// Not restored because of the password prompt: Cancel, Skip, or the frontend's own cause.
+void StateFromAnswer(TItemRecord& item, const TPasswordAnswer& a) {
+    if (a.Result == TPasswordResult::prCancel) {
+        item.State = TItemState::isSkipped;
+        item.Cause = TItemCause::icCancelled;
+    } else if (a.SkipCause == TItemCause::icUserSkip || a.SkipCause == TItemCause::icNone) {
+        item.State = TItemState::isSkipped;
+        item.Cause = TItemCause::icUserSkip;
+    } else {
+        item.State = TItemState::isFailed;
+        item.Cause = a.SkipCause;
+    }
+}
+
+void StateFromDecision(TItemRecord& item, const TOverwriteDecision& d) {
+    item.State = TItemState::isKept;
+    item.Cause = d.Cause;
+    item.TimeDiff = d.TimeDiff;
+}
+
+}  // namespace
+
+bool TRestoreJob::ClassifyBackupFile(const std::string& source, const std::string& name, TBackupKind& kind) {
+    kind = TBackupKind{};
+    kind.Name = name;
+    if (FFrontend.UnpackGzip() && (IsGzFile(name) || IsGzeFile(name))) {
+        TGzFileInfo info;
+        if (!GetGzFileInfo(source, info)) return false;
+        kind.Gzip = true;
+        kind.Encrypted = info.Encrypted;
+        kind.USize = info.USize;
+        kind.Name = RemoveExt(name);
+    } else if (IsEncFile(name)) {
+        kind.Encrypted = true;
+        kind.Name = RemoveExt(name);
+    }
+    return true;
+}
+
+TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBackupKind& kind, TTargetDir* dir,
+                                           const std::string& dirPath, const std::string& relDir, bool showProgress,
+                                           bool makeFolder, TItemRecord& item) {
+    const bool gzip = kind.Gzip;
+    bool encrypted = kind.Encrypted;
+    std::string name = kind.Name;
+    item.Source = source;
+    item.Kind = gzip ? TItemKind::ikGzip : encrypted ? TItemKind::ikEncrypted : TItemKind::ikFile;
+    item.Encrypted = encrypted;
     const bool encKind = !gzip && encrypted;
-    const char* prompt = texts::kPromptFirst;
+    TPasswordQuestion question;
+    question.Kind = gzip ? TEncryptedKind::ekGzeFile : TEncryptedKind::ekEncFile;
+    question.File = source;
     TResultCode rc = 0;
     FPassword.BeginItem();
     for (;;) {
-        bool goOn = true;
         if (encrypted && FPassword.Empty()) {
-            const TPasswordResult r =
-                AskPassword(FormatText(Translate(prompt), ShortenPathChars(promptPath, 50)));
-            if (r == TPasswordResult::prCancel) {
+            const TPasswordAnswer a = AskPassword(question);
+            if (a.Result == TPasswordResult::prCancel) {
                 FRun->StopFlag = true;
                 FOutcome.Cancelled = true;
+            }
+            if (a.Result != TPasswordResult::prOK) {
+                StateFromAnswer(item, a);
                 return 0;
             }
-            goOn = r == TPasswordResult::prOK;
             if (FPassword.Empty()) {
                 // No password: the file is taken as it is, under its stored name.
                 encrypted = false;
                 name += ".enc";
             }
         }
-        if (!goOn) return 0;
-        // Stopped before this file began: it is not started at all.
-        if (!FRestoring) return 0;
         const std::string rel = JoinRel(relDir, name);
+        item.Target = AddPathDelim(dirPath) + rel;
+        // Stopped before this file began: it is not started at all.
+        if (!FRestoring) {
+            item.State = TItemState::isSkipped;
+            item.Cause = TItemCause::icStopped;
+            return 0;
+        }
         // The backup file's own time (a link's, not its target's); the size of what is read.
         TFindData found;
         GetEntryData(source, false, found);
         const uint32_t sourceTime = FileTimeToUnix(found.LastWriteTime);
         if (found.IsLink()) GetEntryData(source, true, found);
         const int64_t sourceSize = static_cast<int64_t>(found.Size);
+        item.Size = gzip ? kind.USize : encKind ? std::max<int64_t>(sourceSize - kEncOverhead, 0) : sourceSize;
         const TOverwriteOptions overwrite = OverwriteOptions();
         if (dir != nullptr) {
-            if (!CanOverwrite(overwrite, *dir, rel, static_cast<int32_t>(sourceTime))) return 0;
+            const TOverwriteDecision decision = DecideOverwrite(overwrite, *dir, rel, static_cast<int32_t>(sourceTime));
+            if (!decision.Write) {
+                StateFromDecision(item, decision);
+                return 0;
+            }
             if (makeFolder && !relDir.empty()) dir->MakeDirs(relDir);
         }
         const TTargetName target{dir, relDir, name};
@@ -330,74 +440,114 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, bool gzip,
         // A file that moves in one block shows no progress of its own: its two reports would cost two
         // thread hand-offs for a bar that would only flash.
         const bool oneBlock = !encrypted && (gzip ? sourceSize * 4 : sourceSize) <= static_cast<int64_t>(buffer);
-        rc = WaitForWorker(std::move(worker), showProgress && !oneBlock);
-        if (encrypted && RetryAfterDecryptFailure(rc, prompt)) continue;
+        rc = WaitForWorker(*worker, !oneBlock, showProgress, encKind ? item.Size : -1);
+        SetSystemError(item, worker->SystemError());
+        worker.reset();
+        if (encrypted && RetryAfterDecryptFailure(rc, question)) continue;
         break;
     }
-    copied = rc == 0;
+    ItemStateFromCode(item, rc);
+    // Without the target folder nothing could be written: its reason is the item's.
+    if (dir == nullptr && item.State == TItemState::isFailed && item.SystemError == 0)
+        SetSystemError(item, FRun->DirError);
     return rc;
 }
 
 std::unique_ptr<TZipRead> TRestoreJob::OpenArchive(const std::string& archive) {
     auto zip = std::make_unique<TZipRead>(archive, std::string_view(), 0, static_cast<int>(kWorkerBufSize));
     if (!FPassword.Empty()) zip->InitEncryption(FPassword.Bytes().View(), 0);
-    // Member extractions show no progress, but every block hand-off lets the wait pump the
-    // frontend's events at once, so Stop acts on large members too.
-    zip->SetOnProgress([](TFileAction, int64_t, bool) {});
+    // Every block hand-off lets the wait pump the frontend's events at once, so Stop acts on large
+    // members too; the frontend learns the bytes done (the window's bar shows none for members).
+    zip->SetOnProgress([this](TFileAction, int64_t count, bool) {
+        if (count >= 0) FFrontend.ShowBytes(count, FItemTotal);
+    });
     zip->ReadDirectory();
     return zip;
 }
 
-TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, bool& copied) {
-    copied = false;
+TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, TItemRecord& item) {
     const TZipEntry& entry = zip.Directory()[index];
     const std::string& m = entry.Name;
+    item.Kind = TItemKind::ikMember;
+    item.Encrypted = entry.Header.Encrypted();
+    item.Archive = zip.ZipName();
+    item.Member = m;
+    item.Source = AddPathDelim(zip.ZipName()) + m;
+    item.Size = entry.Header.USize;
     std::string relDir, name;
     SplitPath(m, relDir, name);
-    if (!entry.Header.NameSafe) return sevError + rcUnsafeName + opZip;
+    if (!entry.Header.NameSafe) {
+        ItemStateFromCode(item, sevError + rcUnsafeName + opZip);
+        return item.Code;
+    }
+    item.Target = TargetPath(m);
     const TOverwriteOptions overwrite = OverwriteOptions();
     if (FRun->Dir) {
         if (!relDir.empty() && !FRun->Dir->IsDir(relDir)) FRun->Dir->MakeDirs(relDir);
-        if (!CanOverwrite(overwrite, *FRun->Dir, m, static_cast<int32_t>(DosTimeToUnix(entry.Header.TimeStamp))))
+        const TOverwriteDecision decision =
+            DecideOverwrite(overwrite, *FRun->Dir, m, static_cast<int32_t>(DosTimeToUnix(entry.Header.TimeStamp)));
+        if (!decision.Write) {
+            StateFromDecision(item, decision);
             return 0;
+        }
     }
     zip.SetOverwrite(overwrite.Protected);
+    // The extraction reports output bytes, or for an encrypted member the bytes of its stored data.
+    FItemTotal = item.Encrypted ? entry.Header.CSize : entry.Header.USize;
     const TTargetName target{FRun->Dir.get(), relDir, name};
     auto extract = [&]() -> TResultCode {
         try {
             zip.ExtractEntry(index, target, [this] { FFrontend.Pump(); });
+            SetSystemError(item, 0);
             return 0;
         } catch (const EZipError& e) {
+            SetSystemError(item, e.SystemError());
             return e.ZipError();
         }
     };
+    if (!FRestoring) {
+        item.State = TItemState::isSkipped;
+        item.Cause = TItemCause::icStopped;
+        return 0;
+    }
     TResultCode rc = 0;
-    if (!FRestoring) return 0;
-    if (!entry.Header.Encrypted()) {
+    if (!item.Encrypted) {
         rc = extract();
-        copied = rc == 0;
+        ItemStateFromCode(item, rc);
+        if (!FRun->Dir && item.State == TItemState::isFailed && item.SystemError == 0)
+            SetSystemError(item, FRun->DirError);
         return rc;
     }
-    const char* prompt = texts::kPromptFirst;
+    TPasswordQuestion question;
+    question.Kind = TEncryptedKind::ekMember;
+    question.File = item.Source;
+    question.Archive = item.Archive;
+    question.Member = m;
     FPassword.BeginItem();
     for (;;) {
-        bool goOn = true;
         if (FPassword.Empty()) {
-            const TPasswordResult r = AskPassword(FormatText(Translate(prompt), ShortenPathChars(m, 50)));
-            if (r == TPasswordResult::prCancel) {
+            const TPasswordAnswer a = AskPassword(question);
+            if (a.Result == TPasswordResult::prCancel) {
                 FRun->StopFlag = true;
                 FOutcome.Cancelled = true;
+            }
+            if (a.Result != TPasswordResult::prOK) {
+                StateFromAnswer(item, a);
                 return 0;
             }
-            goOn = r == TPasswordResult::prOK;
         }
-        if (!goOn || !FRestoring) return 0;
+        if (!FRestoring) {
+            item.State = TItemState::isSkipped;
+            item.Cause = TItemCause::icStopped;
+            return 0;
+        }
         zip.InitEncryption(FPassword.Bytes().View(), 0);
         rc = extract();
-        if (RetryAfterDecryptFailure(rc, prompt)) continue;
+        if (RetryAfterDecryptFailure(rc, question)) continue;
         break;
     }
-    copied = rc == 0;
+    ItemStateFromCode(item, rc);
+    if (!FRun->Dir && item.State == TItemState::isFailed && item.SystemError == 0) SetSystemError(item, FRun->DirError);
     return rc;
 }
 

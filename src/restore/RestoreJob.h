@@ -18,6 +18,7 @@ namespace qv {
 
 class TCopyThread;
 class TEncryption;
+struct TBackupKind;
 class TTargetDir;
 class TZipRead;
 struct TZipEntry;
@@ -32,6 +33,7 @@ struct TRunOutcome {
     unsigned Copied = 0;
     unsigned Errors = 0;     // counted errors (the summary's number)
     unsigned Failed = 0;     // every failed file, also one shown at once in an error box
+    TItemCounts Items;       // the run's item records by state (see TItemRecord)
     unsigned Candidates = 0; // mode From schedule
     int64_t CopiedSize = 0;  // mode From schedule
     int64_t TotalSize = 0;   // mode From schedule
@@ -86,31 +88,47 @@ private:
     bool TargetInsideSource(const std::string& source);
     void SetRunning(bool running);
     bool BeginRun();
-    void Summarise(const std::string& text);
+    // The summary with the run's counts; `summary` brings Info and the mode's own facts.
+    void Summarise(TRunSummary summary);
     // The summary of the files and folder modes: files copied, and the errors when there were any.
     void SummariseCopied();
     void CloseRun();
     void CloseRunIdle();
 
     // Waits.
-    TResultCode WaitForWorker(std::unique_ptr<TCopyThread> worker, bool showProgress);
+    // Runs the worker and waits for it. With `reports` its progress reaches the frontend as bytes
+    // of `total` (-1 unknown, or as the worker announces it) and, with `showProgress`, on the bar.
+    TResultCode WaitForWorker(TCopyThread& worker, bool reports, bool showProgress, int64_t total);
     void PauseWait();
     bool StopRequested() const;
 
     // Building blocks.
-    TPasswordResult AskPassword(const std::string& prompt);
+    TPasswordAnswer AskPassword(TPasswordQuestion& question);
     // After a decryption failure: true when the file is to be tried again, with the other byte form of
     // the password or, that failing, after asking once more with the second prompt.
-    bool RetryAfterDecryptFailure(TResultCode rc, const char*& prompt);
+    bool RetryAfterDecryptFailure(TResultCode rc, TPasswordQuestion& question);
     TEncryption* EngineForPassword();
-    // `dir` is the target folder (or a folder below it, opened without links) and `relDir` a folder
-    // below that; null `dir`: the target could not be opened and the worker fails.
-    TResultCode RestoreBackupFile(const std::string& source, bool gzip, bool encrypted, TTargetDir* dir,
-                                  const std::string& relDir, std::string name, const std::string& promptPath, bool showProgress,
-                                  bool makeFolder, bool& copied);
+    // The kind and target name of a backup file by its name `name` (and gzip header); false when
+    // its gzip header cannot be read.
+    bool ClassifyBackupFile(const std::string& source, const std::string& name, TBackupKind& kind);
+    // Restores one backup file into `dir` (the target folder, or a folder below it opened without
+    // links; null: the target could not be opened and the worker fails; `dirPath` is its path) below
+    // `relDir`. Fills the item's record; returns the result code for the error list (0 for a file not
+    // restored).
+    TResultCode RestoreBackupFile(const std::string& source, const TBackupKind& kind, TTargetDir* dir,
+                                  const std::string& dirPath, const std::string& relDir, bool showProgress,
+                                  bool makeFolder, TItemRecord& item);
     std::unique_ptr<TZipRead> OpenArchive(const std::string& archive);
-    TResultCode RestoreMember(TZipRead& zip, size_t index, bool& copied);
+    // Restores the member `index`; fills its record and returns its result code.
+    TResultCode RestoreMember(TZipRead& zip, size_t index, TItemRecord& item);
     TOverwriteOptions OverwriteOptions();
+    // The item's end: its state from its code, then counted and handed to the frontend.
+    void EndItem(TItemRecord& item);
+    // A folder that could not be restored at all (missing, unreadable, a link): a failed record.
+    void EndFolderFailure(const std::string& folder, TItemCause cause, int err = 0);
+    // A failure with a system error number: its text beside it.
+    static void SetSystemError(TItemRecord& item, int err);
+    std::string TargetPath(const std::string& rel) const;
 
     // The modes.
     void RestoreSelectedFiles();
@@ -128,6 +146,7 @@ private:
     TCopyThread* FCopyThread = nullptr;
     TZipRead* FRZip = nullptr;
     int64_t FSize = 0;
+    int64_t FItemTotal = -1;  // bytes of the item being restored, as ShowBytes reports them
     bool FPaused = false;
     bool FRestoring = false;
     bool FInRun = false;

@@ -11,18 +11,45 @@ namespace qv {
 
 struct TRestoreJob::TRun {
     std::unique_ptr<TTargetDir> Dir;  // the target folder, opened once; null when it cannot be opened
+    int DirError = 0;                 // why it could not be opened
     unsigned Copied = 0;
     unsigned Errors = 0;
     unsigned Failed = 0;
     bool StopFlag = false;            // a password prompt was cancelled
     std::vector<std::string> ErrorList;
+    TItemCounts Items;
 
     void AddError(const std::string& path, TResultCode code);
     void AddLine(const std::string& line);
 };
 
-// Kinds of backup file by name (and gzip header).
-enum class TFileKind { fkPlain, fkGzip, fkEnc };
+// Size of the part of an ".enc" file that is not the file's content (salt, check value, code).
+inline constexpr int64_t kEncOverhead = 30;
+
+// How a backup file is restored, by its name (and gzip header).
+struct TBackupKind {
+    bool Gzip = false;       // unpacked by the gzip worker
+    bool Encrypted = false;  // ".enc", or a gzip file whose header says so
+    std::string Name;        // the target name: the name without the extension that was added
+    int64_t USize = -1;      // gzip: the unpacked size from the header
+};
+
+// The state of an item that reached its worker or the zip reader, from its result code (and the
+// system error already in the record).
+void ItemStateFromCode(TItemRecord& item, TResultCode rc);
+
+// A question's or an error box's facts beside its text.
+inline TMessage MakeMessage(TMessageId id, std::string text, std::string path = {}, std::string source = {},
+                            uint64_t count = 0, TResultCode code = 0) {
+    TMessage m;
+    m.Id = id;
+    m.Text = std::move(text);
+    m.Path = std::move(path);
+    m.Source = std::move(source);
+    m.Count = count;
+    m.Code = code;
+    return m;
+}
 
 // Joins a folder below the target and a name ("" folder: the name alone).
 std::string JoinRel(const std::string& folder, const std::string& name);

@@ -1,5 +1,6 @@
 // Mode From schedule: the newest copy of every file of the matching backup sets whose time lies
 // before the end of the reference day.
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 
@@ -14,17 +15,11 @@
 
 namespace qv {
 
-namespace {
-
-// Size of the part of an ".enc" file that is not the file's content (salt, check value, code).
-constexpr int64_t kEncOverhead = 30;
-
-}  // namespace
-
 void TRestoreJob::RestoreFromSchedule() {
     const std::string selected = FFrontend.SelectedFolder();
     if (selected.empty()) {
-        FFrontend.Error(Translate(texts::kNoSourceSelected), TBoxPlace::bpAtButton);
+        FFrontend.Error(MakeMessage(TMessageId::miNoSourceSelected, Translate(texts::kNoSourceSelected)),
+                        TBoxPlace::bpAtButton);
         FOutcome.Refused = true;
         return;
     }
@@ -43,6 +38,13 @@ void TRestoreJob::RestoreFromSchedule() {
 
     FFrontend.ShowFile(Translate(texts::kSearching));
     FFrontend.ShowBusy(true);
+    {
+        // A base folder that cannot be listed finds nothing, and says why.
+        std::vector<TFindData> sets;
+        if (const int err = ListFolder(source, sets, TEntryData::edKind); err != 0) {
+            EndFolderFailure(selected, err == ENOENT ? TItemCause::icNotFound : TItemCause::icFolderUnreadable, err);
+        }
+    }
     // The scan lets the frontend process its events now and then, so a long scan can be stopped.
     auto lastPump = std::chrono::steady_clock::now();
     auto keepGoing = [this, &lastPump] {
@@ -59,7 +61,9 @@ void TRestoreJob::RestoreFromSchedule() {
     const size_t n = list.Count();
     FOutcome.Candidates = static_cast<unsigned>(n);
     if (n == 0) {
-        if (FRestoring) FFrontend.Error(Translate(texts::kNoFilesFound), TBoxPlace::bpAtButton);
+        if (FRestoring)
+            FFrontend.Error(MakeMessage(TMessageId::miNoFilesFound, Translate(texts::kNoFilesFound), selected),
+                            TBoxPlace::bpAtButton);
         CloseRun();
         return;
     }
@@ -67,54 +71,52 @@ void TRestoreJob::RestoreFromSchedule() {
         CloseRun();
         return;
     }
-    if (!FFrontend.Confirm(FormatText(Translate(texts::kFilesFound), n))) {
+    if (!FFrontend.Confirm(MakeMessage(TMessageId::miStartSchedule, FormatText(Translate(texts::kFilesFound), n), selected,
+                                    std::string(), n))) {
         FOutcome.Declined = true;
         CloseRun();
         return;
     }
 
-    const bool unpack = FFrontend.UnpackGzip();
     int64_t totalSize = 0, copiedSize = 0;
     for (size_t i = 0; i < n; ++i) {
         std::string k(list.Key(i));
         const std::string s = list.FullPath(i);
         FFrontend.ShowFile(k);
         TResultCode rc = 0;
-        bool gzip = false, encrypted = false, headerFailed = false;
+        TItemRecord item;
+        item.Source = s;
+        TBackupKind kind;
         int64_t size = 0;
-        if (unpack && (IsGzFile(k) || IsGzeFile(k))) {
-            TGzFileInfo info;
-            if (GetGzFileInfo(s, info)) {
-                gzip = true;
-                encrypted = info.Encrypted;
-                size = info.USize;
-                k = RemoveExt(k);
-            } else {
-                // Not restored; its size is unknown and counts as nothing.
-                headerFailed = true;
-                rc = sevInfo + rcReadFailed + opGzip;
-            }
+        const bool headerRead = ClassifyBackupFile(s, k, kind);
+        if (!headerRead) {
+            // Not restored; its size is unknown and counts as nothing.
+            rc = sevInfo + rcReadFailed + opGzip;
+            item.State = TItemState::isFailed;
+            item.Kind = TItemKind::ikGzip;
+            item.Cause = TItemCause::icGzipHeader;
+            item.Code = rc;
+        } else if (kind.Gzip) {
+            size = kind.USize;
         } else {
             size = static_cast<int64_t>(GetFileSize64(s));
-            encrypted = IsEncFile(k);
-            if (encrypted) {
-                k = RemoveExt(k);
-                size -= kEncOverhead;
-            }
+            if (kind.Encrypted) size -= kEncOverhead;
         }
         totalSize += size;
-        if (!headerFailed) {
+        if (headerRead) {
             const double pos = std::nearbyint(static_cast<double>(i) * 100.0 / static_cast<double>(n) - 1.0);
             FFrontend.ShowProgress(pos < 0 ? 0 : static_cast<int>(pos));
             std::string relDir, name;
-            SplitPath(k, relDir, name);
-            bool copied = false;
-            rc = RestoreBackupFile(s, gzip, encrypted, FRun->Dir.get(), relDir, name, s, false, true, copied);
-            if (copied) {
+            SplitPath(kind.Name, relDir, name);
+            kind.Name = name;
+            rc = RestoreBackupFile(s, kind, FRun->Dir.get(), FTarget, relDir, false, true, item);
+            item.Size = size;
+            if (item.State == TItemState::isRestored) {
                 ++FRun->Copied;
                 copiedSize += size;
             }
         }
+        EndItem(item);
         PauseWait();
         if (StopRequested()) break;
         if (rc != 0) FRun->AddError(s, rc);
@@ -129,7 +131,12 @@ void TRestoreJob::RestoreFromSchedule() {
                           static_cast<unsigned>(n), FormatSize(copiedSize), FormatSize(totalSize), FRun->Errors);
     else
         text = FormatText(format, FRun->Copied, static_cast<unsigned>(n), FormatSize(copiedSize), FormatSize(totalSize));
-    Summarise(text);
+    TRunSummary summary;
+    summary.Info = text;
+    summary.Candidates = static_cast<unsigned>(n);
+    summary.CopiedSize = copiedSize;
+    summary.TotalSize = totalSize;
+    Summarise(std::move(summary));
     CloseRun();
 }
 

@@ -106,7 +106,10 @@ TResultCode TCopyThread::OpenSource(TFileTimes& times, uint16_t& attr) {
     if (FTarget.Dir == nullptr || FTarget.Name.empty()) return sevError + rcCreateFailed;
     int err = 0;
     auto stream = TFileStream::OpenRead(SourceName, err);
-    if (!stream) return sevError + rcOpenFailed;
+    if (!stream) {
+        FSysError = err;
+        return sevError + rcOpenFailed;
+    }
     FOwnedSource = std::move(stream);
     sSource = FOwnedSource.get();
     return 0;
@@ -120,13 +123,20 @@ TResultCode TCopyThread::CreateTarget() {
     if (!IsSafeRelativePath(rel) || FTarget.Name.find_first_of("/\\") != std::string::npos)
         return sevError + rcUnsafeName;
     const int existing = FTarget.Dir->GetAttr(rel);
-    if (existing >= 0) {
-        if (existing & faDirectory) return sevError + rcCreateFailed;
-        if ((existing & faReadOnly) && !FOverwrite) return sevError + rcCreateFailed;
+    if (existing >= 0 && (existing & faDirectory)) {
+        FSysError = EISDIR;
+        return sevError + rcCreateFailed;
+    }
+    if (existing >= 0 && (existing & faReadOnly) && !FOverwrite) {
+        FSysError = errReadOnlyTarget;
+        return sevError + rcCreateFailed;
     }
     int err = 0;
     FPending = FTarget.Dir->CreatePending(FTarget.RelDir, FTarget.Name, err);
-    if (!FPending) return sevError + (err == errUnsafeName ? rcUnsafeName : rcCreateFailed);
+    if (!FPending) {
+        FSysError = err;
+        return sevError + (err == errUnsafeName ? rcUnsafeName : rcCreateFailed);
+    }
     sDest = &FPending->Stream();
     return 0;
 }
@@ -143,7 +153,8 @@ TResultCode TCopyThread::CopyBlocks(TStream& source, int64_t length, bool speedL
         size_t got = 0;
         try {
             got = ReadFully(source, block, n);
-        } catch (const EStreamError&) {
+        } catch (const EStreamError& e) {
+            FSysError = e.OsError();
             return sevError + rcReadFailed;
         }
         if (got < n) return sevError + rcReadFailed;
@@ -154,7 +165,9 @@ TResultCode TCopyThread::CopyBlocks(TStream& source, int64_t length, bool speedL
         if (UserBreak()) code = rcUserBreak;
         left -= static_cast<int64_t>(got);
     } while (left > 0 && code == 0);
-    return code != 0 ? code : out.Finish();
+    if (code == 0) code = out.Finish();
+    if (code != 0 && code != rcUserBreak) FSysError = out.OsError();
+    return code;
 }
 
 // A plain copy has nothing to check in the bytes, so the kernel moves them where it can (one copy
@@ -177,7 +190,10 @@ TResultCode TCopyThread::CopyFileData(int64_t length) {
             if (r < 0 && err == ENOSYS && done + moved == 0) {
                 return CopyBlocks(*sSource, length, true, acCopy);  // not possible here: through the buffer
             }
-            if (r < 0) return sevError + ((err == ENOSPC || err == EDQUOT) ? rcLowDiskSpace : rcWriteFailed);
+            if (r < 0) {
+                FSysError = err;
+                return sevError + ((err == ENOSPC || err == EDQUOT) ? rcLowDiskSpace : rcWriteFailed);
+            }
             if (r == 0) return sevError + rcReadFailed;  // the source ended early
             moved += r;
         }
@@ -227,8 +243,9 @@ TResultCode TCopyThread::InflateBlocks(TStream& source, bool speedLimit, int64_t
         TResultCode code = out.Put(got);
         if (code == 0) UTotal += static_cast<int64_t>(got);
         if (code == 0 && UserBreak()) code = rcUserBreak;
-        if (code != 0) return code;
-        if (got < FBufSize) return out.Finish();
+        if (code == 0 && got < FBufSize) code = out.Finish();
+        if (code != 0 && code != rcUserBreak) FSysError = out.OsError();
+        if (code != 0 || got < FBufSize) return code;
     }
 }
 
@@ -247,7 +264,10 @@ TResultCode TCopyThread::CompleteTarget(bool permissions, uint16_t attr, const T
             code = sevWarning + rcAttrFailed;
     }
     sDest = nullptr;
-    if (FPending->Commit() != 0) code = sevError + rcCreateFailed;
+    if (const int err = FPending->Commit(); err != 0) {
+        FSysError = err;
+        code = sevError + rcCreateFailed;
+    }
     FPending.reset();
     return code;
 }

@@ -68,6 +68,10 @@ public:
     bool Done() const { return FDone.load(std::memory_order_acquire); }
     // Final result with the operation bits; 0 while running and after success.
     TResultCode ErrorCode() const { return FError.load(std::memory_order_acquire); }
+    // The system's error number behind a failure where the system gave one (a refused open or
+    // create, a failed write, a full medium), or errReadOnlyTarget / errUnsafeName (core/TargetDir.h);
+    // 0 otherwise. Valid once Done.
+    int SystemError() const { return FSysError; }
     // The operation bits this worker adds to a failure (opCopy, opGunzip, opDecrypt, opZip).
     TResultCode ErrorType() const { return FErrFlag; }
     // Running CRC-32 of the data that passed the loops (a plain copy that the kernel moved has none).
@@ -141,6 +145,7 @@ protected:
     uint32_t FCrc = 0;
     int64_t UTotal = 0;
     TEncryption* FCrypting = nullptr;
+    int FSysError = 0;  // see SystemError; set by the body before it ends
 
 private:
     void Run();

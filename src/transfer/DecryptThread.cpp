@@ -32,7 +32,11 @@ TResultCode TDecryptThread::DecryptToTarget() {
     if (!record.Open()) return sevError + rcDecryptFailed;
     code = CopyBlocks(record, record.DataLength(), true, acDecrypt);
     if (code == rcUserBreak) return code;
-    // Every failure while decrypting counts as a failed decryption, as the engine reports it.
+    // A failure on the target's side (a full medium, a failed write) is what it is, not a reason to
+    // doubt the password; any other failure while decrypting counts as a failed decryption, as the
+    // engine reports it.
+    const TResultCode n = ErrorNumber(code);
+    if (n == rcWriteFailed || n == rcLowDiskSpace) return code;
     if (code != 0 || !record.Verify()) return sevError + rcDecryptFailed;
     return CompleteTarget(CopyPermissions(), attr, times, CheckFutureTimes());
 }

@@ -88,8 +88,9 @@ TResultCode TGUnZipThread::CheckGzTrailer(TStream& source, int64_t expectedSize)
     size_t got = 0;
     try {
         got = ReadFully(source, trailer, sizeof trailer);
-    } catch (const EStreamError&) {
-        return sevError + rcWriteFailed;
+    } catch (const EStreamError& e) {
+        FSysError = e.OsError();
+        return sevError + rcReadFailed;  // the trailer is read from the source
     }
     if (got < sizeof trailer) return sevError + rcCorruptFile;
     const uint32_t crc = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | static_cast<uint32_t>(trailer[3]) << 24;

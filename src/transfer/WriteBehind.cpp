@@ -1,16 +1,21 @@
 #include "transfer/WriteBehind.h"
 
+#include <cerrno>
 #include <exception>
 
 #include "core/Stream.h"
 
 namespace qv {
 
-TResultCode WriteToTarget(TStream& dest, const uint8_t* data, size_t n) {
+TResultCode WriteToTarget(TStream& dest, const uint8_t* data, size_t n, int& osError) {
     if (n == 0) return 0;
     try {
-        if (dest.Write(data, n) < n) return sevError + rcLowDiskSpace;
-    } catch (const EStreamError&) {
+        if (dest.Write(data, n) < n) {
+            osError = ENOSPC;
+            return sevError + rcLowDiskSpace;
+        }
+    } catch (const EStreamError& e) {
+        osError = e.OsError();
         return sevError + rcWriteFailed;
     }
     return 0;
@@ -41,7 +46,7 @@ bool TWriteBehind::StartHelper() {
 TResultCode TWriteBehind::Put(size_t n) {
     if (FDest == nullptr || n == 0) return FError;
     if (!FHelper && (FBlocks++ == 0 || FNoHelper || !StartHelper())) {
-        if (FError == 0) FError = WriteToTarget(*FDest, FSlot[0], n);
+        if (FError == 0) FError = WriteToTarget(*FDest, FSlot[0], n, FOsError);
         return FError;
     }
     std::unique_lock lock(FLock);
@@ -63,15 +68,19 @@ void TWriteBehind::Helper() {
         const bool write = FError == 0 && !FDrop;
         lock.unlock();
         TResultCode code = 0;
+        int osError = 0;
         if (write) {
             try {
-                code = WriteToTarget(*FDest, FSlot[slot], FLen[slot]);
+                code = WriteToTarget(*FDest, FSlot[slot], FLen[slot], osError);
             } catch (...) {
                 code = sevError + rcWriteFailed;
             }
         }
         lock.lock();
-        if (code != 0 && FError == 0) FError = code;
+        if (code != 0 && FError == 0) {
+            FError = code;
+            FOsError = osError;
+        }
         FHead = (FHead + 1) % kSlots;
         --FQueued;
         FChanged.notify_all();
@@ -94,6 +103,11 @@ TResultCode TWriteBehind::Finish() {
     Close(false);
     std::lock_guard lock(FLock);
     return FError;
+}
+
+int TWriteBehind::OsError() {
+    std::lock_guard lock(FLock);
+    return FOsError;
 }
 
 }  // namespace qv

@@ -21,8 +21,9 @@ namespace qv {
 
 class TStream;
 
-// Writes n bytes to dest: 0, medium full (0x107) or write failure (0x105), with sevError.
-TResultCode WriteToTarget(TStream& dest, const uint8_t* data, size_t n);
+// Writes n bytes to dest: 0, medium full (0x107) or write failure (0x105), with sevError; the
+// system's error number of a failure goes to `osError` (ENOSPC for a medium that took less).
+TResultCode WriteToTarget(TStream& dest, const uint8_t* data, size_t n, int& osError);
 
 class TWriteBehind {
 public:
@@ -40,6 +41,9 @@ public:
     TResultCode Put(size_t n);
     // Waits until every block handed over is written; the first failure or 0.
     TResultCode Finish();
+    // The system's error number of the first failure (0 when it had none); valid after Finish, or
+    // after Put returned the failure.
+    int OsError();
 
 private:
     static constexpr int kSlots = 8;
@@ -65,6 +69,7 @@ private:
     bool FClosing = false;  // no more blocks will come
     bool FDrop = false;     // blocks still queued are not written
     TResultCode FError = 0;
+    int FOsError = 0;
 };
 
 }  // namespace qv

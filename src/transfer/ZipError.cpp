@@ -2,7 +2,7 @@
 
 namespace qv {
 
-EZipError::EZipError(const std::string& message, TResultCode code)
-    : std::runtime_error(message), FZipError(code | opZip) {}
+EZipError::EZipError(const std::string& message, TResultCode code, int systemError)
+    : std::runtime_error(message), FZipError(code | opZip), FSystemError(systemError) {}
 
 }  // namespace qv

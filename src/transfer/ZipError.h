@@ -9,12 +9,16 @@ namespace qv {
 
 class EZipError : public std::runtime_error {
 public:
-    EZipError(const std::string& message, TResultCode code);
+    // `systemError`: the system's error number behind the failure, where there is one.
+    EZipError(const std::string& message, TResultCode code, int systemError = 0);
     // The result code with opZip (0x4000) added, e.g. 0x4120 for a damaged directory.
     TResultCode ZipError() const { return FZipError; }
+    // The system's error number (or errReadOnlyTarget / errUnsafeName, core/TargetDir.h); 0 when none.
+    int SystemError() const { return FSystemError; }
 
 private:
     TResultCode FZipError;
+    int FSystemError;
 };
 
 }  // namespace qv

@@ -24,7 +24,9 @@ void Wipe(std::string& secret) {
     secret.clear();
 }
 
-[[noreturn]] void RaiseCode(TResultCode code) { throw EZipError(ResultCodeText(code), code); }
+[[noreturn]] void RaiseCode(TResultCode code, int systemError = 0) {
+    throw EZipError(ResultCodeText(code), code, systemError);
+}
 
 }  // namespace
 
@@ -32,7 +34,7 @@ TZipRead::TZipRead(const std::string& zipName, std::string_view password, int ke
     : FZipName(zipName), FBufferSize(bufSize < 1 ? kWorkerBufSize : static_cast<uint32_t>(bufSize)) {
     int err = 0;
     FArchive = TFileStream::OpenRead(zipName, err);
-    if (!FArchive) throw EZipError(FormatText(OpenErrorFormat(), zipName), sevError + rcOpenFailed);
+    if (!FArchive) throw EZipError(FormatText(OpenErrorFormat(), zipName), sevError + rcOpenFailed, err);
     InitEncryption(password, keyMode);
 }
 
@@ -98,6 +100,7 @@ void TZipRead::Extract(size_t index, uint32_t timeStamp, uint16_t attr, const TT
     FZipThread->Start();
     FZipThread->WaitFor(pump, std::chrono::milliseconds(10));
     const TResultCode result = FZipThread->ErrorCode();
+    const int systemError = FZipThread->SystemError();
     FZipThread.reset();
 
     if (result == 0) return;
@@ -110,7 +113,7 @@ void TZipRead::Extract(size_t index, uint32_t timeStamp, uint16_t attr, const TT
     }
     const TResultCode n = ErrorNumber(result);
     FErrorFlag = (n == rcWriteFailed || n == rcLowDiskSpace);
-    RaiseCode(sevError + n);
+    RaiseCode(sevError + n, systemError);
 }
 
 void TZipRead::CreateFolderEntry(size_t index, TTargetDir& dir, const std::string& relPath) {
@@ -118,7 +121,7 @@ void TZipRead::CreateFolderEntry(size_t index, TTargetDir& dir, const std::strin
     if (!FFileList[index].Header.NameSafe || !IsSafeRelativePath(relPath)) RaiseCode(sevError + rcUnsafeName);
     const int err = dir.MakeDirs(relPath);
     if (err == errUnsafeName) RaiseCode(sevError + rcUnsafeName);
-    if (err != 0) RaiseCode(sevError + rcCreateFailed);
+    if (err != 0) RaiseCode(sevError + rcCreateFailed, err);
 }
 
 void TZipRead::Cancel() {

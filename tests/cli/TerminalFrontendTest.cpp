@@ -15,6 +15,28 @@ namespace {
 using qv::TPasswordResult;
 using qv::TSecretBytes;
 
+TPasswordResult Ask(qv::TTerminalFrontend& f, const std::string& title, const std::string& prompt, TSecretBytes& pwd) {
+    qv::TPasswordQuestion q;
+    q.Title = title;
+    q.Prompt = prompt;
+    return f.AskPassword(q, pwd).Result;
+}
+
+void Summary(qv::TTerminalFrontend& f, const std::string& info, qv::TSummaryIcon icon,
+             std::vector<std::string> details) {
+    qv::TRunSummary s;
+    s.Info = info;
+    s.Icon = icon;
+    s.Details = std::move(details);
+    f.ShowSummary(s);
+}
+
+qv::TMessage Msg(const std::string& text) {
+    qv::TMessage m;
+    m.Text = text;
+    return m;
+}
+
 // A frontend whose output goes to two files of a temporary folder.
 class FrontendTest : public ::testing::Test {
 protected:
@@ -79,10 +101,10 @@ TEST_F(FrontendTest, WithoutPasswordOrTerminalAnEncryptedFileIsAnError) {
     f->ShowStatus(true);
     f->ShowFile("/b/secret.enc");
     TSecretBytes pwd;
-    EXPECT_EQ(f->AskPassword("QvRestore", "To restore encrypted file:\r\n/b/secret.enc\r\nrequires a password!", pwd),
+    EXPECT_EQ(Ask(*f, "QvRestore", "To restore encrypted file:\r\n/b/secret.enc\r\nrequires a password!", pwd),
               TPasswordResult::prSkip);
     EXPECT_TRUE(pwd.Empty());
-    f->ShowSummary("QvRestore", "0 files copied", qv::TSummaryIcon::siInfo, {});
+    Summary(*f, "0 files copied", qv::TSummaryIcon::siInfo, {});
     f->ShowStatus(false);
     f->Finish();
     EXPECT_EQ(f->Report().ExitStatus(), qv::esErrors);
@@ -100,13 +122,13 @@ TEST_F(FrontendTest, AWrongPasswordFromASourceIsTriedOncePerFile) {
     f->ShowStatus(true);
     f->ShowFile("/b/a.enc");
     TSecretBytes pwd;
-    EXPECT_EQ(f->AskPassword("", "first", pwd), TPasswordResult::prOK);
+    EXPECT_EQ(Ask(*f, "", "first", pwd), TPasswordResult::prOK);
     EXPECT_EQ(pwd.Bytes(), "pw");
     pwd.Clear();
-    EXPECT_EQ(f->AskPassword("", "again", pwd), TPasswordResult::prSkip);
+    EXPECT_EQ(Ask(*f, "", "again", pwd), TPasswordResult::prSkip);
     EXPECT_TRUE(pwd.Empty());
     f->ShowFile("/b/b.enc");
-    EXPECT_EQ(f->AskPassword("", "first", pwd), TPasswordResult::prOK);
+    EXPECT_EQ(Ask(*f, "", "first", pwd), TPasswordResult::prOK);
     const auto errors = f->Report().Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].File, "/b/a.enc");
@@ -121,12 +143,12 @@ TEST_F(FrontendTest, QuestionsWithYesWithoutTerminalAndQuiet) {
     qv::TCliOptions yes;
     yes.Yes = true;
     auto f = Make(yes);
-    EXPECT_TRUE(f->Confirm("Destination directory not found - create?"));
+    EXPECT_TRUE(f->Confirm(Msg("Destination directory not found - create?")));
     EXPECT_EQ(f->Report().ExitStatus(), qv::esOk);
     EXPECT_EQ(Err(), "Destination directory not found - create? yes (--yes)\n");
 
     auto g = Make({});
-    EXPECT_FALSE(g->Confirm("Destination directory not empty - start restore anyway?"));
+    EXPECT_FALSE(g->Confirm(Msg("Destination directory not empty - start restore anyway?")));
     EXPECT_EQ(g->Report().ExitStatus(), qv::esCancelled);
     EXPECT_EQ(g->Report().Status(), "declined");
     EXPECT_NE(Err().find("no terminal"), std::string::npos);
@@ -138,9 +160,8 @@ TEST_F(FrontendTest, QuestionsWithYesWithoutTerminalAndQuiet) {
     quiet.Quiet = true;
     auto h = Make(quiet);
     h->ShowStatus(true);
-    EXPECT_TRUE(h->Confirm("3 files found - start restore?"));
+    EXPECT_TRUE(h->Confirm(Msg("3 files found - start restore?")));
     h->ShowFile("/b/x");
-    h->Info("note");
     EXPECT_EQ(Err(), "");
 }
 
@@ -148,8 +169,8 @@ TEST_F(FrontendTest, ErrorBoxOfASingleFileJoinsTheErrorList) {
     auto f = Make({});
     f->ShowStatus(true);
     f->ShowFile("/b/one.gz");
-    f->Error("Corrupt file", qv::TBoxPlace::bpCentred);
-    f->ShowSummary("", "0 files copied", qv::TSummaryIcon::siInfo, {});
+    f->Error(Msg("Corrupt file"), qv::TBoxPlace::bpCentred);
+    Summary(*f, "0 files copied", qv::TSummaryIcon::siInfo, {});
     f->Finish();
     EXPECT_EQ(f->Report().ExitStatus(), qv::esErrors);
     EXPECT_EQ(Out(), "Error restoring file: /b/one.gz\n   Corrupt file\n0 files copied\n1 more error not counted above\n");
@@ -160,7 +181,7 @@ TEST_F(FrontendTest, ErrorBoxOfASingleFileJoinsTheErrorList) {
     auto g = Make(sched);
     g->ShowStatus(true);
     g->ShowFile("Searching for files");
-    g->Error("No files found!", qv::TBoxPlace::bpAtButton);
+    g->Error(Msg("No files found!"), qv::TBoxPlace::bpAtButton);
     g->Finish();
     EXPECT_EQ(g->Report().ExitStatus(), qv::esErrors);
     EXPECT_TRUE(g->Report().Errors().empty());
@@ -173,7 +194,7 @@ TEST_F(FrontendTest, JsonGoesToStandardOutput) {
     o.Json = true;
     o.ModeName = "dir";
     auto f = Make(o);
-    f->ShowSummary("", "1 files copied - 1 errors", qv::TSummaryIcon::siError,
+    Summary(*f, "1 files copied - 1 errors", qv::TSummaryIcon::siError,
                    {"Error restoring file: /b/x", "   Corrupt file"});
     f->Finish();
     const std::string out = Out();
@@ -198,8 +219,8 @@ TEST_F(FrontendTest, StopSignalStopsTheJobOnce) {
             f->Pump();
             if (stops != 1) std::_Exit(11);
             TSecretBytes pwd;
-            if (f->AskPassword("", "p", pwd) != TPasswordResult::prCancel) std::_Exit(12);
-            if (f->Confirm("q?")) std::_Exit(13);
+            if (Ask(*f, "", "p", pwd) != TPasswordResult::prCancel) std::_Exit(12);
+            if (f->Confirm(Msg("q?"))) std::_Exit(13);
             if (f->Report().ExitStatus() != qv::esCancelled || f->Report().Status() != "cancelled") std::_Exit(14);
             std::_Exit(0);
         },
@@ -254,7 +275,7 @@ TEST_F(TtyTest, PasswordTypedWithoutEcho) {
     f->ShowFile("/b/a.enc");
     Answer("Password (", {"s3cret word\n"});
     TSecretBytes pwd;
-    EXPECT_EQ(f->AskPassword("QvRestore", "To restore encrypted file:\r\n/b/a.enc\r\nrequires a password!", pwd),
+    EXPECT_EQ(Ask(*f, "QvRestore", "To restore encrypted file:\r\n/b/a.enc\r\nrequires a password!", pwd),
               TPasswordResult::prOK);
     EXPECT_EQ(pwd.Bytes(), "s3cret word");
     User.join();
@@ -282,7 +303,7 @@ TEST_F(TtyTest, EmptyLineOffersSkipCancelAndOk) {
         // Every prompt line ends in ": "; answer each in turn.
         Answer(": ", c.Keys);
         TSecretBytes pwd("old");
-        EXPECT_EQ(f->AskPassword("", "prompt", pwd), c.Result) << c.Keys[0] << c.Keys.back();
+        EXPECT_EQ(Ask(*f, "", "prompt", pwd), c.Result) << c.Keys[0] << c.Keys.back();
         EXPECT_EQ(pwd.Bytes(), c.Password);
         EXPECT_EQ(f->Report().Cancelled(), c.Result == TPasswordResult::prCancel);
         User.join();
@@ -296,7 +317,7 @@ TEST_F(TtyTest, QuestionOnTheTerminal) {
         ASSERT_NO_FATAL_FAILURE(NewTerminal());
         auto f = Make({}, nullptr, Tty());
         Answer("[Y/n] ", keys);
-        EXPECT_EQ(f->Confirm("Destination directory not found - create?"), yes) << keys[0];
+        EXPECT_EQ(f->Confirm(Msg("Destination directory not found - create?")), yes) << keys[0];
         EXPECT_EQ(f->Report().Declined(), !yes);
         User.join();
     }

@@ -49,6 +49,15 @@ TEST_F(DirectoryMode, TreeWithAllFormsEmptyFoldersAndALink) {
     EXPECT_EQ(Fe.Infos, std::vector<std::string>{"7 files copied"}) << Fe.Dump();
     // The target was empty: no question.
     EXPECT_TRUE(Fe.Questions.empty());
+    // One record per file, each with the place it went to.
+    std::vector<std::string> targets;
+    for (const TItemRecord& r : Fe.Items) {
+        EXPECT_EQ(r.State, TItemState::isRestored) << r.Source;
+        targets.push_back(r.Target.substr(Dst.size()));
+    }
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (std::vector<std::string>{"/d1/.hidden", "/d1/d2/empty.txt", "/d1/d2/z.txt", "/d1/one.bin",
+                                                 "/d1/sec.txt", "/top.txt", "/ze.txt"}));
 }
 
 TEST_F(DirectoryMode, EmptySourceAndNonEmptyTarget) {

@@ -14,6 +14,7 @@ namespace qvtest {
 struct TPromptAnswer {
     qv::TPasswordResult Result;
     std::string Password;
+    qv::TItemCause SkipCause = qv::TItemCause::icUserSkip;
 };
 
 class TFakeFrontend : public qv::TRestoreFrontend {
@@ -41,9 +42,14 @@ public:
 
     // Record.
     std::vector<std::string> Questions;
+    std::vector<qv::TMessage> QuestionFacts;
     std::vector<std::string> Prompts;
-    std::vector<std::string> Infos;
+    std::vector<qv::TPasswordQuestion> PromptFacts;
+    std::vector<std::string> Infos;        // the summary of a run without counted errors
     std::vector<std::pair<std::string, qv::TBoxPlace>> Errors;
+    std::vector<qv::TMessage> ErrorFacts;
+    std::vector<qv::TItemRecord> Items;    // ItemDone, in order
+    std::vector<std::pair<int64_t, int64_t>> Bytes;  // ShowBytes
     std::vector<std::string> Shown;        // ShowFile texts
     std::vector<int> ProgressValues;
     std::vector<bool> StatusChanges;
@@ -53,6 +59,7 @@ public:
     std::string SummaryTitle, SummaryInfo;
     qv::TSummaryIcon SummaryIcon = qv::TSummaryIcon::siInfo;
     std::vector<std::string> SummaryDetails;
+    qv::TRunSummary Summary;
 
     qv::TRestoreMode RestoreMode() override { return Mode; }
     std::string TargetText() override { return Target; }
@@ -75,33 +82,50 @@ public:
         ProgressValues.push_back(position);
         if (OnProgress) OnProgress(position);
     }
+    void ShowBytes(int64_t done, int64_t total) override { Bytes.emplace_back(done, total); }
     void ShowBusy(bool busy) override { BusyChanges.push_back(busy); }
     void ShowStatus(bool shown) override { StatusChanges.push_back(shown); }
-    bool Confirm(const std::string& message) override {
-        Questions.push_back(message);
+    void ItemDone(const qv::TItemRecord& item) override { Items.push_back(item); }
+    bool Confirm(const qv::TMessage& question) override {
+        Questions.push_back(question.Text);
+        QuestionFacts.push_back(question);
         if (Answers.empty()) return true;
         const bool a = Answers.front();
         Answers.pop_front();
         return a;
     }
-    void Info(const std::string& message) override { Infos.push_back(message); }
-    void Error(const std::string& message, qv::TBoxPlace place) override { Errors.emplace_back(message, place); }
-    qv::TPasswordResult AskPassword(const std::string&, const std::string& prompt,
-                                    qv::TSecretBytes& password) override {
-        Prompts.push_back(prompt);
-        if (Passwords.empty()) return qv::TPasswordResult::prCancel;
+    void Error(const qv::TMessage& message, qv::TBoxPlace place) override {
+        Errors.emplace_back(message.Text, place);
+        ErrorFacts.push_back(message);
+    }
+    qv::TPasswordAnswer AskPassword(const qv::TPasswordQuestion& question, qv::TSecretBytes& password) override {
+        Prompts.push_back(question.Prompt);
+        PromptFacts.push_back(question);
+        if (Passwords.empty()) return {qv::TPasswordResult::prCancel};
         TPromptAnswer a = Passwords.front();
         Passwords.pop_front();
         if (a.Result == qv::TPasswordResult::prOK) password.Assign(a.Password);
-        return a.Result;
+        return {a.Result, a.SkipCause};
     }
-    void ShowSummary(const std::string& title, const std::string& info, qv::TSummaryIcon icon,
-                     const std::vector<std::string>& details) override {
+    // As the window shows it: a plain information box without counted errors, else the dialog.
+    void ShowSummary(const qv::TRunSummary& summary) override {
+        Summary = summary;
+        if (summary.Icon == qv::TSummaryIcon::siInfo && summary.Details.empty()) {
+            Infos.push_back(summary.Info);
+            return;
+        }
         SummaryShown = true;
-        SummaryTitle = title;
-        SummaryInfo = info;
-        SummaryIcon = icon;
-        SummaryDetails = details;
+        SummaryTitle = summary.Title;
+        SummaryInfo = summary.Info;
+        SummaryIcon = summary.Icon;
+        SummaryDetails = summary.Details;
+    }
+    // The records of one state.
+    std::vector<qv::TItemRecord> ItemsIn(qv::TItemState state) const {
+        std::vector<qv::TItemRecord> out;
+        for (const auto& i : Items)
+            if (i.State == state) out.push_back(i);
+        return out;
     }
     // Everything shown, for failure messages.
     std::string Dump() const {
@@ -110,6 +134,10 @@ public:
         for (const auto& e : Errors) out += "error: " + e.first + "\n";
         for (const auto& i : Infos) out += "info: " + i + "\n";
         for (const auto& p : Prompts) out += "prompt: " + p + "\n";
+        for (const auto& i : Items)
+            out += "item: " + i.Source + " state " + std::to_string(static_cast<int>(i.State)) + " cause " +
+                   std::to_string(static_cast<int>(i.Cause)) + " code " + std::to_string(i.Code) + " " + i.SystemText +
+                   "\n";
         return out;
     }
     void Pump() override {
