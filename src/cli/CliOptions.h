@@ -11,7 +11,7 @@ namespace qv {
 // Exit status of qvrestore-cli.
 enum TExitStatus : int {
     esOk = 0,         // no errors
-    esErrors = 1,     // some files failed (or the run could not start)
+    esErrors = 1,     // some items failed or were not found (or the output could not be written)
     esUsage = 2,      // the command line is wrong
     esCancelled = 3,  // stopped, cancelled at a prompt, or a question was answered No
 };
@@ -50,8 +50,5 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, TCliOptions& o
 // "YYYY-MM-DD" as a real calendar day; false for anything else.
 bool ParseCalendarDay(const std::string& text, TCalendarDay& day);
 
-// True when `path` names something restorable: an existing file or folder, or a path below an
-// existing file whose name ends in ".zip" (a member or folder inside an archive).
-bool SourceExists(const std::string& path);
 
 }  // namespace qv

@@ -2,41 +2,9 @@
 
 #include <cstdint>
 
+#include "core/Utf8.h"
+
 namespace qv {
-
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one (overlong forms, surrogates
-// and values above U+10FFFF included).
-size_t Utf8Length(std::string_view s, size_t i) {
-    const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-    const uint8_t c = b(i);
-    size_t n;
-    uint32_t cp;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
-
-}  // namespace
 
 std::string JsonString(std::string_view text) {
     static const char kHex[] = "0123456789abcdef";
@@ -62,9 +30,14 @@ std::string JsonString(std::string_view text) {
             ++i;
             continue;
         }
-        const size_t n = Utf8Length(text, i);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";  // U+FFFD
+        char32_t cp = 0;
+        size_t n = 0;
+        if (!DecodeUtf8(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i, cp, n)) {
+            // A byte that is not UTF-8 keeps its value as a lone low surrogate (U+DC80..U+DCFF, the
+            // form Python's "surrogateescape" reads back to the byte), so a name stays exact.
+            out += "\\udc";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
             ++i;
             continue;
         }

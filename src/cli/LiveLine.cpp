@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "cli/CliTexts.h"
 #include "cli/Terminal.h"
+#include "core/Translate.h"
 
 namespace qv {
 
@@ -56,11 +58,10 @@ std::string FormatLiveLine(const TLiveState& state, int columns) {
         const int pct = state.Percent < 0 ? 0 : (state.Percent > 100 ? 100 : state.Percent);
         head = fmt::format("[{:3d}%]", pct);
     }
-    head += fmt::format(" {} {}", state.FilesDone, state.FilesDone == 1 ? "file" : "files");
-    if (state.BytesKnown) {
-        const double rate = state.Seconds > 0.05 ? static_cast<double>(state.BytesDone) / state.Seconds : 0.0;
-        head += fmt::format(", {}, {}/s", FormatBytes(state.BytesDone), FormatBytes(static_cast<int64_t>(rate)));
-    }
+    head += " " + FormatText(Translate(state.FilesDone == 1 ? clitexts::kLiveOneFile : clitexts::kLiveFiles),
+                             state.FilesDone);
+    const double rate = state.Seconds > 0.05 ? static_cast<double>(state.BytesDone) / state.Seconds : 0.0;
+    head += fmt::format(", {}, {}/s", FormatBytes(state.BytesDone), FormatBytes(static_cast<int64_t>(rate)));
     head += "  ";
     const size_t width = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
     if (head.size() >= width) return head.substr(0, width);

@@ -13,7 +13,6 @@ struct TLiveState {
     int Percent = 0;         // 0..100 (more is shown as 100)
     bool Busy = false;       // no percentage known (the schedule scan)
     uint64_t FilesDone = 0;
-    bool BytesKnown = true;  // false: bytes and rate are left out
     int64_t BytesDone = 0;
     double Seconds = 0;      // since the run started
 };

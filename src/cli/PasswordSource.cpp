@@ -1,5 +1,8 @@
 #include "cli/PasswordSource.h"
 
+#include "cli/CliTexts.h"
+#include "core/Translate.h"
+
 namespace qv {
 
 bool TPasswordSource::Fetch(TSecretBytes& password, std::string& why) {
@@ -8,7 +11,7 @@ bool TPasswordSource::Fetch(TSecretBytes& password, std::string& why) {
         FHave = Load(FPassword, FWhy) && !FPassword.Empty();
         if (!FHave) {
             FPassword.Clear();
-            if (FWhy.empty()) FWhy = Name() + " gave an empty password";
+            if (FWhy.empty()) FWhy = FormatText(Translate(clitexts::kEmptyPassword), Name());
         }
     }
     if (!FHave) {
@@ -51,12 +54,9 @@ std::unique_ptr<TPasswordSource> MakeFixedPasswordSource(TSecretBytes password, 
     return std::make_unique<TFixedPasswordSource>(std::move(password), name);
 }
 
-TPasswordPolicy::TAnswer TPasswordPolicy::Answer(uint64_t fileSerial, TSecretBytes& password) {
+TPasswordPolicy::TAnswer TPasswordPolicy::Answer(bool afterWrongPassword, TSecretBytes& password) {
     TAnswer a;
-    const bool again = FAnswered && fileSerial == FLastSerial;
-    FAnswered = false;
-    if (again) {
-        // The engine asks again for the same file: the password did not open it.
+    if (afterWrongPassword) {
         a.Failure = TFailure::pfWrongPassword;
         return a;
     }
@@ -68,8 +68,6 @@ TPasswordPolicy::TAnswer TPasswordPolicy::Answer(uint64_t fileSerial, TSecretByt
         return a;
     }
     a.Result = TPasswordResult::prOK;
-    FAnswered = true;
-    FLastSerial = fileSerial;
     return a;
 }
 

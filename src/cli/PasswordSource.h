@@ -47,8 +47,8 @@ bool TakePasswordFromEnvironment(TSecretBytes& password);
 std::string_view FirstLine(std::string_view text);
 
 // Answers the engine's password prompts from a source nobody types into. Each file gets the
-// password once: when the engine asks again for the same file (its decryption failed), the file is
-// skipped and reported as an error by the frontend, so a wrong password never loops.
+// password once: when the engine asks again because the password did not open the file, the file is
+// skipped as a failure of its own cause, so a wrong password never loops.
 class TPasswordPolicy {
 public:
     // `source` may be null: no password at all.
@@ -60,19 +60,12 @@ public:
         TFailure Failure = TFailure::pfNone;
         std::string Notice;  // shown once: why the source gave no password
     };
-    // `fileSerial` counts the files the run has shown; a prompt with the serial of the last answered
-    // prompt is a second prompt for the same file.
-    TAnswer Answer(uint64_t fileSerial, TSecretBytes& password);
+    // `afterWrongPassword`: the engine asks again because the last password did not open the file.
+    TAnswer Answer(bool afterWrongPassword, TSecretBytes& password);
 
 private:
     TPasswordSource* FSource;
-    bool FAnswered = false;
-    uint64_t FLastSerial = 0;
     bool FNoticeShown = false;
 };
-
-// The reason texts of the error lines the frontend adds for such files.
-inline constexpr const char* kReasonNoPassword = "Decryption failed: no password given";
-inline constexpr const char* kReasonWrongPassword = "Decryption failed: wrong password or damaged data";
 
 }  // namespace qv

@@ -8,6 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cli/CliTexts.h"
+#include "core/SystemError.h"
+#include "core/Translate.h"
+
 extern char** environ;
 
 namespace qv {
@@ -54,13 +58,13 @@ protected:
     bool Load(TSecretBytes& password, std::string& why) override {
         const int fd = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            why = "--password-file: cannot open " + FPath + ": " + std::strerror(errno);
+            why = FormatText(Translate(clitexts::kPasswordFileUnopened), FPath, SystemErrorText(errno));
             return false;
         }
         const int err = ReadFirstLine(fd, password);
         ::close(fd);
         if (err != 0) {
-            why = "--password-file: cannot read " + FPath + ": " + std::strerror(err);
+            why = FormatText(Translate(clitexts::kPasswordFileUnread), FPath, SystemErrorText(err));
             return false;
         }
         return true;
@@ -79,7 +83,7 @@ protected:
     bool Load(TSecretBytes& password, std::string& why) override {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
-            why = std::string("--password-command: ") + std::strerror(errno);
+            why = FormatText(Translate(clitexts::kPasswordCommandError), SystemErrorText(errno));
             return false;
         }
         posix_spawn_file_actions_t actions;
@@ -103,7 +107,7 @@ protected:
         ::close(fds[1]);
         if (rc != 0) {
             ::close(fds[0]);
-            why = std::string("--password-command: cannot run /bin/sh: ") + std::strerror(rc);
+            why = FormatText(Translate(clitexts::kPasswordCommandNoShell), SystemErrorText(rc));
             return false;
         }
         const int err = ReadFirstLine(fds[0], password);
@@ -114,11 +118,11 @@ protected:
         if (err != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             password.Clear();
             if (WIFEXITED(status))
-                why = "--password-command failed with exit status " + std::to_string(WEXITSTATUS(status));
+                why = FormatText(Translate(clitexts::kPasswordCommandExit), WEXITSTATUS(status));
             else if (WIFSIGNALED(status))
-                why = "--password-command was ended by signal " + std::to_string(WTERMSIG(status));
+                why = FormatText(Translate(clitexts::kPasswordCommandSignal), WTERMSIG(status));
             else
-                why = std::string("--password-command: ") + std::strerror(err);
+                why = FormatText(Translate(clitexts::kPasswordCommandError), SystemErrorText(err));
             return false;
         }
         return true;

@@ -2,7 +2,14 @@
 
 #include <fmt/core.h>
 
+#include "cli/CliTexts.h"
+#include "cli/ItemText.h"
 #include "cli/Json.h"
+#include "cli/TerminalText.h"
+#include "core/DisplayText.h"
+#include "core/ResultText.h"
+#include "core/Translate.h"
+#include "restore/RestoreTexts.h"
 
 namespace qv {
 
@@ -11,39 +18,37 @@ namespace {
 constexpr const char* kIndent = "   ";
 
 std::string JsonOrNull(const std::string& s) { return s.empty() ? "null" : JsonString(s); }
+std::string JsonOrNull(const char* s) { return s == nullptr ? "null" : JsonString(s); }
+
+std::string ItemJson(const TItemRecord& item) {
+    std::string j = "{\"source\": " + JsonString(item.Source);
+    j += ", \"archive\": " + JsonOrNull(item.Archive);
+    j += ", \"member\": " + (item.Archive.empty() ? std::string("null") : JsonString(item.Member));
+    j += ", \"target\": " + JsonOrNull(item.Target);
+    j += ", \"kind\": " + JsonString(KindName(item.Kind));
+    j += std::string(", \"encrypted\": ") + (item.Encrypted ? "true" : "false");
+    j += ", \"state\": " + JsonString(StateName(item.State));
+    j += ", \"reason\": " + JsonOrNull(CauseName(item.Cause));
+    j += ", \"code\": " + (item.Code != 0 ? std::to_string(item.Code) : std::string("null"));
+    j += ", \"code_text\": " + (item.Code != 0 ? JsonString(ResultCodeText(item.Code)) : std::string("null"));
+    j += ", \"system_error\": " + JsonOrNull(item.SystemText);
+    const bool older = item.Cause == TItemCause::icNotNewer || item.Cause == TItemCause::icOneHour;
+    j += ", \"time_diff\": " + (older ? std::to_string(item.TimeDiff) : std::string("null"));
+    j += ", \"size\": " + (item.Size >= 0 ? std::to_string(item.Size) : std::string("null"));
+    return j + "}";
+}
 
 }  // namespace
 
-std::vector<TErrorEntry> ParseErrorLines(const std::vector<std::string>& lines) {
-    std::vector<TErrorEntry> out;
-    for (const auto& line : lines) {
-        if (line.rfind(kIndent, 0) == 0 && !out.empty() && out.back().Reason.empty()) {
-            out.back().Reason = line.substr(3);
-            continue;
-        }
-        TErrorEntry e;
-        e.Text = line;
-        const size_t colon = line.find(": ");
-        if (colon != std::string::npos) e.File = line.substr(colon + 2);
-        out.push_back(std::move(e));
-    }
-    return out;
+void TRunReport::AddItem(const TItemRecord& item) {
+    FCounts.Add(item.State);
+    if (FKeepEveryItem || item.State == TItemState::isFailed) FItems.push_back(item);
 }
 
-std::string Printable(const std::string& text, bool keepLineEnds) {
-    std::string out = text;
-    for (auto& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 || u == 0x7F) && !(keepLineEnds && c == '\n')) c = '?';
-    }
-    return out;
-}
-
-void TRunReport::SetSummary(const std::string& info, bool errorIcon, const std::vector<std::string>& details) {
+void TRunReport::SetSummary(const TRunSummary& summary) {
     FHasSummary = true;
-    FSummary = info;
-    FSummaryError = errorIcon;
-    FDetails = details;
+    FSummary = summary;
+    FSummary.Details.clear();  // the records say it all
 }
 
 void TRunReport::AddMessage(TReportMessage m) {
@@ -51,16 +56,17 @@ void TRunReport::AddMessage(TReportMessage m) {
     FMessages.push_back(std::move(m));
 }
 
-std::vector<TErrorEntry> TRunReport::Errors() const {
-    std::vector<TErrorEntry> all = ParseErrorLines(FDetails);
-    all.insert(all.end(), FExtraErrors.begin(), FExtraErrors.end());
-    return all;
+std::vector<TItemRecord> TRunReport::Failed() const {
+    std::vector<TItemRecord> out;
+    for (const TItemRecord& i : FItems)
+        if (i.State == TItemState::isFailed) out.push_back(i);
+    return out;
 }
 
 int TRunReport::ExitStatus() const {
     if (FCancelled || FDeclined) return esCancelled;
     if (FRefused) return esUsage;
-    if (FFailed > 0 || FSummaryError || !FDetails.empty() || !FExtraErrors.empty() || FErrorMessages > 0) return esErrors;
+    if (FCounts.Failed > 0 || FErrorMessages > 0) return esErrors;
     return esOk;
 }
 
@@ -71,39 +77,58 @@ std::string TRunReport::Status() const {
     return ExitStatus() == esOk ? "ok" : "errors";
 }
 
+std::string TRunReport::SummaryLine() const {
+    if (!FHasSummary) return {};
+    const unsigned copied = FCounts.Restored;
+    const unsigned errors = FCounts.Failed;
+    const std::string errorsPart = Translate(texts::kJoin) + Translate(texts::kErrors);
+    if (FSummary.Mode == TRestoreMode::rmSchedule) {
+        const std::string format = Translate(texts::kScheduleCopied);
+        const std::string copiedSize = FormatSize(FSummary.CopiedSize), totalSize = FormatSize(FSummary.TotalSize);
+        if (errors == 0) return FormatText(format, copied, FSummary.Candidates, copiedSize, totalSize);
+        return FormatText(format + errorsPart, copied, FSummary.Candidates, copiedSize, totalSize, errors);
+    }
+    if (errors == 0) return FormatText(Translate(texts::kFilesCopied), copied);
+    return FormatText(Translate(texts::kFilesCopied) + errorsPart, copied, errors);
+}
+
 std::string TRunReport::Text() const {
     std::string out;
-    for (const auto& line : FDetails) out += line + "\n";
-    for (const auto& e : FExtraErrors) {
-        out += e.Text + "\n";
-        if (!e.Reason.empty()) out += kIndent + e.Reason + "\n";
+    for (const TItemRecord& i : FItems) {
+        if (i.State != TItemState::isFailed) continue;
+        out += TerminalSafe(Translate(texts::kErrorRestoring) + ItemName(i)) + "\n";
+        out += kIndent + TerminalSafe(ItemReason(i)) + "\n";
     }
     if (FHasSummary) {
-        out += FSummary + "\n";
-        // The frontend's own errors (files without a usable password, a single file's failure) are
-        // not in the run's count.
-        if (!FExtraErrors.empty())
-            out += fmt::format("{} more {} not counted above\n", FExtraErrors.size(),
-                               FExtraErrors.size() == 1 ? "error" : "errors");
+        out += SummaryLine() + "\n";
+        if (FCounts.Kept > 0 || FCounts.Skipped > 0)
+            out += FormatText(Translate(clitexts::kKeptAndSkipped), FCounts.Kept, FCounts.Skipped) + "\n";
     }
     return out;
 }
 
 std::string TRunReport::Json(const std::string& mode, const std::string& target) const {
-    const std::vector<TErrorEntry> errors = Errors();
+    const std::vector<TItemRecord> failed = Failed();
     std::string j = "{";
     j += "\"mode\": " + JsonString(mode);
     j += ", \"target\": " + JsonString(target);
     j += ", \"status\": " + JsonString(Status());
     j += fmt::format(", \"exit_status\": {}", ExitStatus());
-    j += ", \"summary\": " + (FHasSummary ? JsonString(FSummary) : std::string("null"));
-    j += fmt::format(", \"error_count\": {}", errors.size());
+    j += ", \"summary\": " + (FHasSummary ? JsonString(SummaryLine()) : std::string("null"));
+    j += fmt::format(", \"counts\": {{\"restored\": {}, \"kept\": {}, \"skipped\": {}, \"failed\": {}}}", FCounts.Restored,
+                     FCounts.Kept, FCounts.Skipped, FCounts.Failed);
+    j += fmt::format(", \"error_count\": {}", failed.size());
     j += ", \"errors\": [";
-    for (size_t i = 0; i < errors.size(); ++i) {
-        const auto& e = errors[i];
+    for (size_t i = 0; i < failed.size(); ++i) {
         if (i) j += ", ";
-        j += "{\"file\": " + JsonOrNull(e.File) + ", \"text\": " + JsonString(e.Text) +
-             ", \"reason\": " + JsonOrNull(e.Reason) + "}";
+        const std::string name = ItemName(failed[i]);
+        j += "{\"file\": " + JsonString(name) + ", \"text\": " + JsonString(Translate(texts::kErrorRestoring) + name) +
+             ", \"reason\": " + JsonOrNull(ItemReason(failed[i])) + "}";
+    }
+    j += "], \"items\": [";
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        if (i) j += ", ";
+        j += ItemJson(FItems[i]);
     }
     j += "], \"messages\": [";
     for (size_t i = 0; i < FMessages.size(); ++i) {

@@ -1,76 +1,69 @@
 #pragma once
-// What a run told its user, kept for the end: the summary with its error lines, the errors the
-// frontend adds itself, the messages and the answers; from these the exit status, the text output
-// and the JSON object.
+// What a run told the command line, kept for the end: the records of its items, the summary's
+// facts, the questions with their answers and the other messages. From these alone come the exit
+// status, the text output and the JSON object.
 #include <string>
 #include <vector>
 
 #include "cli/CliOptions.h"
+#include "restore/RunRecords.h"
 
 namespace qv {
 
-struct TErrorEntry {
-    std::string File;      // the backup file or member; empty when the line names none
-    std::string Text;      // the first line as shown ("Error restoring file: /b/x.gz")
-    std::string Reason;    // the second line without its indent; empty when there is none
-};
-
 struct TReportMessage {
     std::string Kind;  // "error", "info" or "question"
-    std::string Text;
+    std::string Text;  // as the command line words it, lines separated by "\n"
     int Answer = -1;   // questions: 1 Yes, 0 No
 };
 
-// Splits the summary's detail lines into entries: a line indented by three blanks is the reason
-// of the line before it. The file is the part after the first ": " of the first line.
-std::vector<TErrorEntry> ParseErrorLines(const std::vector<std::string>& lines);
-
-// Control characters (a file name may hold any) as "?", so they cannot steer a terminal.
-// With `keepLineEnds` the line ends "\n" stay.
-std::string Printable(const std::string& text, bool keepLineEnds = false);
-
 class TRunReport {
 public:
-    void SetSummary(const std::string& info, bool errorIcon, const std::vector<std::string>& details);
-    void AddError(TErrorEntry entry) { FExtraErrors.push_back(std::move(entry)); }
+    // With `keepEveryItem` every record is kept (the JSON lists them all); otherwise only the
+    // failed ones, which the text lists, and the counts of the others.
+    explicit TRunReport(bool keepEveryItem = false) : FKeepEveryItem(keepEveryItem) {}
+
+    void AddItem(const TItemRecord& item);
+    void SetSummary(const TRunSummary& summary);
     void AddMessage(TReportMessage m);
+    // How the run ended, from the job's outcome (not from what the frontend was asked).
     void SetCancelled() { FCancelled = true; }
     void SetDeclined() { FDeclined = true; }
     // The run refused to start (a target inside the source): a usage error.
     void SetRefused() { FRefused = true; }
-    // Files the run counted as failed (its own count, which includes a single file's error box).
-    void SetFailed(unsigned failed) { FFailed = failed; }
 
     bool HasSummary() const { return FHasSummary; }
     bool Cancelled() const { return FCancelled; }
     bool Declined() const { return FDeclined; }
-    // Every error entry: those of the summary, then those the frontend added.
-    std::vector<TErrorEntry> Errors() const;
-    const std::vector<TErrorEntry>& ExtraErrors() const { return FExtraErrors; }
+    const TItemCounts& Counts() const { return FCounts; }
+    // The failed items, in the order they ended.
+    std::vector<TItemRecord> Failed() const;
     const std::vector<TReportMessage>& Messages() const { return FMessages; }
 
-    // 3 cancelled or declined, else 2 refused, else 1 with any error, else 0.
+    // 3 cancelled or declined, else 2 refused, else 1 with any failed item or error message, else 0.
     int ExitStatus() const;
     // "cancelled", "declined", "refused", "errors" or "ok".
     std::string Status() const;
 
-    // The error lines (two per file) and the summary line(s), for standard output.
+    // The summary as the window words it, but counting every failed item as an error; empty when
+    // the run ended before its summary.
+    std::string SummaryLine() const;
+    // The error lines (two per failed item), the summary line and, when there were any, the counts
+    // of kept and skipped items; every name made safe for a terminal.
     std::string Text() const;
-    // The whole result as one JSON object (see --help), with a line end.
+    // The whole result as one JSON object (see --help), with a line end; names exactly as they are.
     std::string Json(const std::string& mode, const std::string& target) const;
 
 private:
+    bool FKeepEveryItem;
+    std::vector<TItemRecord> FItems;  // every item, or only the failed ones
+    TItemCounts FCounts;
     bool FHasSummary = false;
-    std::string FSummary;
-    bool FSummaryError = false;
-    std::vector<std::string> FDetails;
-    std::vector<TErrorEntry> FExtraErrors;
+    TRunSummary FSummary;
     std::vector<TReportMessage> FMessages;
     int FErrorMessages = 0;
     bool FCancelled = false;
     bool FDeclined = false;
     bool FRefused = false;
-    unsigned FFailed = 0;
 };
 
 }  // namespace qv

@@ -8,6 +8,10 @@ namespace qv {
 // Installs the handlers (once). False when the pipe or a handler could not be set up.
 bool InstallStopSignals();
 
+// A write to a closed pipe fails (and is reported by the writer) instead of ending the program:
+// a reader that went away must not cut a restore short.
+void IgnoreBrokenPipe();
+
 // True once SIGINT or SIGTERM arrived.
 bool StopRequested();
 

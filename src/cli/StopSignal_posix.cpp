@@ -46,6 +46,8 @@ bool InstallStopSignals() {
     return ok;
 }
 
+void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
+
 bool StopRequested() { return gStop.load(std::memory_order_relaxed); }
 
 int StopWakeFd() { return gPipe[0]; }

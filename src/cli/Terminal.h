@@ -30,9 +30,9 @@ private:
     int FFd;
 };
 
-// Writes all of `text` to `fd`, retrying after signals; gives up quietly when the descriptor fails
-// (a closed terminal or pipe must not stop a restore).
-void WriteFully(int fd, std::string_view text);
+// Writes all of `text` to `fd`, retrying after signals. False when the descriptor failed (a full
+// disk, a closed terminal or pipe); the caller decides what that means (a restore goes on).
+bool WriteFully(int fd, std::string_view text);
 // True when the descriptor is a terminal.
 bool IsTerminal(int fd);
 // Columns of the terminal on `fd`; 80 when unknown.

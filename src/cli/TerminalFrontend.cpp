@@ -1,21 +1,30 @@
 #include "cli/TerminalFrontend.h"
 
-#include <cctype>
-#include <cerrno>
-#include <unistd.h>
+#include <algorithm>
 
+#include "cli/CliTexts.h"
 #include "cli/StopSignal.h"
-#include "core/FileSystem.h"
+#include "cli/TerminalText.h"
 #include "core/Translate.h"
 #include "restore/RestoreTexts.h"
-#include "restore/ZipPath.h"
 
 namespace qv {
 
 namespace {
 
-// The engine's texts are made for message boxes: "\r\n" breaks lines.
-std::string Lines(const std::string& text) {
+// A question or an error box in the command line's words: the window's text, with the names it
+// holds made terminal-safe (`forTerminal`) or left exact (for JSON).
+std::string MessageText(const TMessage& m, bool forTerminal) {
+    switch (m.Id) {
+        case TMessageId::miTargetInsideSource:
+            return FormatText(Translate(texts::kTargetInsideSource), forTerminal ? TerminalSafe(m.Path) : m.Path);
+        default:
+            return m.Text;
+    }
+}
+
+// The window's line breaks ("\r\n") as plain ones, for JSON.
+std::string PlainLineBreaks(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -25,56 +34,49 @@ std::string Lines(const std::string& text) {
     return out;
 }
 
-// The archive part of a source path (".../arch.zip" of ".../arch.zip/sub"), empty when there is none.
-std::string ArchiveOf(std::string path) {
-    std::string member;
-    return SplitZipPathOnDisk(path, member) ? path : std::string();
-}
-
-// The size of a regular file (links followed), -1 for anything else.
-int64_t FileSize(const std::string& path) {
-    TFindData data;
-    if (!GetEntryData(path, true, data) || !data.IsRegular()) return -1;
-    return static_cast<int64_t>(data.Size);
+// The last line of a message without its line end, so an answer can follow on it.
+std::string WithoutLastLineEnd(std::string lines) {
+    if (!lines.empty() && lines.back() == '\n') lines.pop_back();
+    return lines;
 }
 
 }  // namespace
 
 TTerminalFrontend::TTerminalFrontend(const TCliOptions& options, TFrontendIo io)
     : FOptions(options), FIo(std::move(io)), FPolicy(FIo.Password.get()),
-      FLive(FIo.ErrFd, FIo.LiveLine && !options.Quiet) {}
+      FLive(FIo.ErrFd, FIo.LiveLine && !options.Quiet), FReport(options.Json) {}
 
 TTerminalFrontend::~TTerminalFrontend() { FLive.Clear(); }
 
-void TTerminalFrontend::WriteErr(const std::string& text) {
+bool TTerminalFrontend::WriteErr(const std::string& text) {
     FLive.Clear();
-    WriteFully(FIo.ErrFd, text);
+    return WriteFully(FIo.ErrFd, text);
 }
 
-void TTerminalFrontend::WriteOut(const std::string& text) {
+bool TTerminalFrontend::WriteOut(const std::string& text) {
     FLive.Clear();
-    WriteFully(FIo.OutFd, text);
+    return WriteFully(FIo.OutFd, text);
 }
 
 void TTerminalFrontend::CheckStop() {
     if (FStopForwarded || !StopRequested()) return;
     FStopForwarded = true;
-    FReport.SetCancelled();
-    if (!FOptions.Quiet) WriteErr("Stopping: the file being restored is abandoned.\n");
+    if (!FOptions.Quiet) WriteErr(Translate(clitexts::kStopping) + "\n");
     if (FStopJob) FStopJob();
 }
 
 void TTerminalFrontend::Redraw(bool force) {
     if (!FLive.Enabled() || !FStatusShown) return;
     TLiveState s;
-    s.File = Printable(FFile);
+    s.File = FFile;
     s.Busy = FBusy;
+    // The window's bar shows the file (the whole run in mode From schedule) and stands still while a
+    // member is extracted; the bytes of the item say more where they are known.
     s.Percent = FPercent;
-    s.FilesDone = FFilesShown > 0 ? FFilesShown - 1 : 0;
-    s.BytesKnown = FBytesKnown;
-    s.BytesDone = FBytesBefore;
-    // In mode From schedule the bar shows the whole run, not the file.
-    if (FCurSize > 0) s.BytesDone += FCurSize * FMaxPercent / 100;
+    if (FOptions.Mode != TRestoreMode::rmSchedule && FItemTotal > 0)
+        s.Percent = static_cast<int>(std::min<int64_t>(100, FItemBytes * 100 / FItemTotal));
+    s.FilesDone = FItemsDone;
+    s.BytesDone = FBytesDone + FItemBytes;
     s.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
     FLive.Update(s, force);
 }
@@ -89,25 +91,25 @@ std::vector<std::string> TTerminalFrontend::SelectedFiles() {
 
 void TTerminalFrontend::ShowFile(const std::string& path) {
     CheckStop();
-    if (FCurSize > 0) FBytesBefore += FCurSize;
-    FFile = path;
-    ++FFileSerial;
-    ++FFilesShown;
-    // Mode From schedule shows keys and an archive's folder restore shows member names, both relative:
-    // their sizes are not to be found here.
-    FCurSize = FOptions.Mode != TRestoreMode::rmSchedule && !path.empty() && path[0] == '/' ? FileSize(path) : -1;
-    if (FCurSize >= 0) FBytesKnown = true;
+    FFile = TerminalSafe(path);
     FPercent = 0;
-    FMaxPercent = 0;
-    if (!FOptions.Quiet && !FLive.Enabled()) WriteErr(Printable(path) + "\n");
+    FItemBytes = 0;
+    FItemTotal = -1;
+    if (!FOptions.Quiet && !FLive.Enabled()) WriteErr(FFile + "\n");
     Redraw(false);
 }
 
 void TTerminalFrontend::ShowProgress(int position) {
     CheckStop();
     FPercent = position;
-    // A gzip file counts twice (decryption, then inflation); the bytes shown never go back.
-    if (position > FMaxPercent) FMaxPercent = position > 100 ? 100 : position;
+    Redraw(false);
+}
+
+void TTerminalFrontend::ShowBytes(int64_t done, int64_t total) {
+    CheckStop();
+    // A gzip file reports twice over (decryption, then inflation): what is shown never goes back.
+    FItemBytes = std::max(FItemBytes, done);
+    FItemTotal = total;
     Redraw(false);
 }
 
@@ -115,9 +117,8 @@ void TTerminalFrontend::ShowBusy(bool busy) {
     CheckStop();
     if (FBusy && !busy) {
         // The scan is over: what follows are the files.
-        FFilesShown = 0;
-        FBytesBefore = 0;
-        FCurSize = -1;
+        FItemsDone = 0;
+        FBytesDone = 0;
         FStart = std::chrono::steady_clock::now();
     }
     FBusy = busy;
@@ -135,20 +136,30 @@ void TTerminalFrontend::ShowStatus(bool shown) {
     }
 }
 
+void TTerminalFrontend::ItemDone(const TItemRecord& item) {
+    CheckStop();
+    FReport.AddItem(item);
+    ++FItemsDone;
+    if (item.State == TItemState::isRestored && item.Size > 0) FBytesDone += item.Size;
+    FItemBytes = 0;
+    FItemTotal = -1;
+    Redraw(false);
+}
+
 bool TTerminalFrontend::Confirm(const TMessage& message) {
     CheckStop();
-    const std::string question = Lines(message.Text);
+    const std::string question = WithoutLastLineEnd(TerminalLines(MessageText(message, true)));
     bool yes = false;
     if (FStopForwarded) {
         yes = false;
     } else if (FOptions.Yes) {
         yes = true;
-        if (!FOptions.Quiet) WriteErr(Printable(question) + " yes (--yes)\n");
+        if (!FOptions.Quiet) WriteErr(FormatText(Translate(clitexts::kAnsweredYes), question) + "\n");
     } else if (FIo.Tty) {
         FLive.Clear();
         for (;;) {
             TSecretBytes answer;
-            const TTermRead r = FIo.Tty->ReadLine(answer, false, question + " [Y/n] ");
+            const TTermRead r = FIo.Tty->ReadLine(answer, false, FormatText(Translate(clitexts::kAskYesNo), question));
             if (r == TTermRead::trStopped) CheckStop();
             if (r != TTermRead::trLine) {
                 yes = false;
@@ -165,81 +176,50 @@ bool TTerminalFrontend::Confirm(const TMessage& message) {
             }
         }
     } else {
-        WriteErr(Printable(question) + " no (no terminal to ask on; --yes answers Yes)\n");
+        WriteErr(FormatText(Translate(clitexts::kAnsweredNoTerminal), question) + "\n");
     }
-    FReport.AddMessage(TReportMessage{"question", question, yes ? 1 : 0});
-    if (!yes && !FStopForwarded) FReport.SetDeclined();
+    FReport.AddMessage({"question", PlainLineBreaks(MessageText(message, false)), yes ? 1 : 0});
     return yes;
 }
 
-void TTerminalFrontend::ShowBytes(int64_t, int64_t) {}
-
-void TTerminalFrontend::ItemDone(const TItemRecord&) {}
-
-void TTerminalFrontend::AddFileError(const std::string& reason) {
-    TErrorEntry e;
-    e.File = FFile;
-    // Inside an archive chosen as the source the run shows the member's stored name only; the error
-    // names the archive too, as the run's own error lines do.
-    if (FOptions.Mode == TRestoreMode::rmDirectory && !FFile.empty() && FFile[0] != '/' && !FOptions.Sources.empty()) {
-        const std::string archive = ArchiveOf(FOptions.Sources[0]);
-        if (!archive.empty()) e.File = archive + ":" + FFile;
-    }
-    e.Text = Translate(texts::kErrorRestoring) + e.File;
-    e.Reason = reason;
-    FReport.AddError(std::move(e));
+void TTerminalFrontend::Error(const TMessage& message, TBoxPlace /*place*/) {
+    CheckStop();
+    // The one selected file that failed: its record says it all, in the error list.
+    if (message.Id == TMessageId::miItemFailed) return;
+    FReport.AddMessage({"error", PlainLineBreaks(MessageText(message, false))});
+    WriteErr(TerminalLines(MessageText(message, true)));
 }
 
-void TTerminalFrontend::Error(const TMessage& facts, TBoxPlace /*place*/) {
-    CheckStop();
-    const std::string& message = facts.Text;
-    // A single selected file that fails is reported in a box at once; here it joins the error list
-    // with its file, so the output has the same two lines as every other failure.
-    if (FOptions.Mode == TRestoreMode::rmFiles && FStatusShown && !FFile.empty()) {
-        AddFileError(Lines(message));
-        return;
-    }
-    FReport.AddMessage(TReportMessage{"error", Lines(message)});
-    WriteErr(Printable(Lines(message)) + "\n");
+void TTerminalFrontend::ProgramError(const std::string& text) {
+    FReport.AddMessage({"error", text});
+    WriteErr(FormatText(Translate(clitexts::kProgramMessage), TerminalSafe(text)) + "\n");
 }
 
 TPasswordAnswer TTerminalFrontend::AskPassword(const TPasswordQuestion& question, TSecretBytes& password) {
     CheckStop();
     if (FStopForwarded) return {TPasswordResult::prCancel};
-    if (!FIo.Password && FIo.Tty) {
-        const TPasswordResult r = PromptOnTerminal(question.Prompt, password);
-        if (r == TPasswordResult::prCancel && !FStopForwarded) FReport.SetCancelled();
-        return {r};
-    }
+    if (!FIo.Password && FIo.Tty) return {PromptOnTerminal(question, password)};
     TSecretBytes pwd;
-    const TPasswordPolicy::TAnswer a = FPolicy.Answer(FFileSerial, pwd);
-    if (!a.Notice.empty()) {
-        FReport.AddMessage(TReportMessage{"error", a.Notice});
-        WriteErr("qvrestore-cli: " + a.Notice + "\n");
-    }
+    const TPasswordPolicy::TAnswer a = FPolicy.Answer(question.AfterWrongPassword, pwd);
+    if (!a.Notice.empty()) ProgramError(a.Notice);
     TPasswordAnswer answer{a.Result};
-    switch (a.Failure) {
-    case TPasswordPolicy::TFailure::pfNoPassword:
-        AddFileError(kReasonNoPassword);
-        answer.SkipCause = TItemCause::icNoPassword;
-        break;
-    case TPasswordPolicy::TFailure::pfWrongPassword:
-        AddFileError(kReasonWrongPassword);
-        answer.SkipCause = TItemCause::icWrongPassword;
-        break;
-    case TPasswordPolicy::TFailure::pfNone: break;
-    }
+    if (a.Failure == TPasswordPolicy::TFailure::pfNoPassword) answer.SkipCause = TItemCause::icNoPassword;
+    if (a.Failure == TPasswordPolicy::TFailure::pfWrongPassword) answer.SkipCause = TItemCause::icWrongPassword;
     if (a.Result == TPasswordResult::prOK) password = std::move(pwd);
     return answer;
 }
 
-TPasswordResult TTerminalFrontend::PromptOnTerminal(const std::string& prompt, TSecretBytes& password) {
+TPasswordResult TTerminalFrontend::PromptOnTerminal(const TPasswordQuestion& question, TSecretBytes& password) {
     FLive.Clear();
     TTerminal& tty = *FIo.Tty;
-    tty.Write(Lines(prompt) + "\n");
+    const char* prompt = question.AfterWrongPassword ? texts::kPromptAgain : texts::kPromptFirst;
+    tty.Write(TerminalLines(FormatText(Translate(prompt), TerminalSafe(question.File))));
+    // OK without a password copies an ".enc" file as it is; a ".gze" file or a member cannot be
+    // restored without one, so there the choice is not offered.
+    const bool okWithout = question.Kind == TEncryptedKind::ekEncFile;
     for (;;) {
         TSecretBytes typed;
-        TTermRead r = tty.ReadLine(typed, true, "Password (Enter = OK; empty line = Skip/Cancel choices): ");
+        TTermRead r = tty.ReadLine(typed, true, Translate(clitexts::kPasswordPrompt));
         if (r == TTermRead::trStopped) CheckStop();
         if (r != TTermRead::trLine) return TPasswordResult::prCancel;
         if (!typed.Empty()) {
@@ -248,15 +228,13 @@ TPasswordResult TTerminalFrontend::PromptOnTerminal(const std::string& prompt, T
         }
         for (;;) {
             TSecretBytes choice;
-            r = tty.ReadLine(choice, false,
-                             "s = Skip this file, c = Cancel the restore, o = OK without a password (copy it "
-                             "still encrypted), Enter = type the password: ");
+            r = tty.ReadLine(choice, false, Translate(okWithout ? clitexts::kChoicesWithOk : clitexts::kChoices));
             if (r == TTermRead::trStopped) CheckStop();
             if (r != TTermRead::trLine) return TPasswordResult::prCancel;
             const std::string& c = choice.Bytes();
             if (c == "s" || c == "S") return TPasswordResult::prSkip;
             if (c == "c" || c == "C") return TPasswordResult::prCancel;
-            if (c == "o" || c == "O") {
+            if (okWithout && (c == "o" || c == "O")) {
                 password.Clear();
                 return TPasswordResult::prOK;
             }
@@ -268,7 +246,7 @@ TPasswordResult TTerminalFrontend::PromptOnTerminal(const std::string& prompt, T
 void TTerminalFrontend::ShowSummary(const TRunSummary& summary) {
     CheckStop();
     FLive.Clear();
-    FReport.SetSummary(Lines(summary.Info), summary.Icon == TSummaryIcon::siError, summary.Details);
+    FReport.SetSummary(summary);
 }
 
 void TTerminalFrontend::Pump() {
@@ -276,14 +254,9 @@ void TTerminalFrontend::Pump() {
     Redraw(false);
 }
 
-void TTerminalFrontend::Finish() {
+bool TTerminalFrontend::Finish() {
     FLive.Clear();
-    if (FOptions.Json) {
-        WriteOut(FReport.Json(FOptions.ModeName, FOptions.Target));
-        return;
-    }
-    const std::string text = FReport.Text();
-    WriteOut(IsTerminal(FIo.OutFd) ? Printable(text, true) : text);
+    return WriteOut(FOptions.Json ? FReport.Json(FOptions.ModeName, FOptions.Target) : FReport.Text());
 }
 
 }  // namespace qv

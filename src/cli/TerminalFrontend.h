@@ -33,8 +33,11 @@ public:
     // Called (once) when a stop signal is seen: stops the job.
     void SetStopHandler(std::function<void()> stop) { FStopJob = std::move(stop); }
     TRunReport& Report() { return FReport; }
+    // A failure of the program itself (the run could not go on): a message of its own.
+    void ProgramError(const std::string& text);
     // Writes the summary and error list (or the JSON object) to the output; call after the run.
-    void Finish();
+    // False when the output could not take all of it (a full disk, a closed pipe).
+    bool Finish();
     // Looks for a stop signal and passes it on to the job.
     void CheckStop();
 
@@ -66,11 +69,10 @@ public:
     void Pump() override;
 
 private:
-    void WriteErr(const std::string& text);
-    void WriteOut(const std::string& text);
+    bool WriteErr(const std::string& text);
+    bool WriteOut(const std::string& text);
     void Redraw(bool force);
-    TPasswordResult PromptOnTerminal(const std::string& prompt, TSecretBytes& password);
-    void AddFileError(const std::string& reason);
+    TPasswordResult PromptOnTerminal(const TPasswordQuestion& question, TSecretBytes& password);
 
     TCliOptions FOptions;
     TFrontendIo FIo;
@@ -81,16 +83,14 @@ private:
     bool FStopForwarded = false;
 
     // What the live line shows.
-    std::string FFile;
-    uint64_t FFileSerial = 0;  // files shown so far (every ShowFile)
-    uint64_t FFilesShown = 0;  // since the scan ended
+    std::string FFile;         // made terminal-safe
+    uint64_t FItemsDone = 0;   // records since the scan ended
     bool FBusy = false;
     bool FStatusShown = false;
-    int FPercent = 0;
-    int FMaxPercent = 0;       // of the current file
-    int64_t FCurSize = -1;     // size of the current backup file, -1 unknown
-    int64_t FBytesBefore = 0;  // sizes of the files before it
-    bool FBytesKnown = false;  // some file's size was known
+    int FPercent = 0;          // as the window's bar has it
+    int64_t FBytesDone = 0;    // of the items that ended restored
+    int64_t FItemBytes = 0;    // of the item being restored
+    int64_t FItemTotal = -1;
     std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
 };
 

@@ -48,13 +48,14 @@ std::unique_ptr<TTerminal> TTerminal::Open() {
 
 TTerminal::~TTerminal() { ::close(FFd); }
 
-void WriteFully(int fd, std::string_view text) {
+bool WriteFully(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         text.remove_prefix(static_cast<size_t>(n));
     }
+    return true;
 }
 
 void TTerminal::Write(std::string_view text) { WriteFully(FFd, text); }

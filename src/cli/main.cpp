@@ -11,29 +11,30 @@
 
 int main(int argc, char** argv) {
     using namespace qv;
+    // The help and the usage errors are translated too.
+    InitTranslations("");
     TCliOptions options;
     const TParseOutcome parsed = ParseCommandLine(argc, argv, options, std::cout, std::cerr);
     if (!parsed.Run) return parsed.Exit;
 
-    InitTranslations("");
     InstallStopSignals();
+    IgnoreBrokenPipe();
     TTerminalFrontend frontend(options, MakeFrontendIo(options));
     TRestoreJob job(frontend);
     frontend.SetStopHandler([&job] { job.Stop(); });
     try {
         job.Start();
     } catch (const std::exception& e) {
-        // The run could not go on (an archive that cannot be read, for one).
-        TMessage m;
-        m.Text = e.what();
-        frontend.Error(m, TBoxPlace::bpCentred);
+        // The run could not go on (no memory, for one).
+        frontend.ProgramError(e.what());
     }
     const TRunOutcome& outcome = job.LastRun();
     TRunReport& report = frontend.Report();
     if (outcome.Stopped || outcome.Cancelled) report.SetCancelled();
     if (outcome.Declined) report.SetDeclined();
     if (outcome.Refused) report.SetRefused();
-    report.SetFailed(outcome.Failed);
-    frontend.Finish();
-    return report.ExitStatus();
+    // A result that could not be written is not a success, whatever the run did.
+    const bool written = frontend.Finish();
+    const int status = report.ExitStatus();
+    return !written && status == esOk ? esErrors : status;
 }

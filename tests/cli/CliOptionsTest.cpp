@@ -4,6 +4,7 @@
 
 #include "support/TestSupport.h"
 #include "cli/CliOptions.h"
+#include "cli/ItemText.h"
 
 namespace {
 
@@ -115,15 +116,19 @@ TEST_F(CliOptionsTest, RelativePathsBecomeAbsolute) {
     EXPECT_EQ(p.Options.Sources, (std::vector<std::string>{Dir / "a.txt", Dir / "b.gz"}));
 }
 
-TEST_F(CliOptionsTest, MembersOfAnExistingArchiveAreSources) {
-    auto p = Parse({"files", "--target", Dir / "t", Dir / "arch.zip/sub/a.txt", Dir / "arch.zip/b"});
+// A source that is not there is the run's to report (it restores the rest); a target that exists
+// and is not a folder is refused at once.
+TEST_F(CliOptionsTest, MissingSourcesRunATargetThatIsAFileDoesNot) {
+    auto p = Parse({"files", "--target", Dir / "t", Dir / "arch.zip/sub/a.txt", Dir / "missing.txt"});
     EXPECT_TRUE(p.Outcome.Run) << p.Err;
-    p = Parse({"dir", "--target", Dir / "t", Dir / "arch.zip/sub"});
+    p = Parse({"schedule", "--target", Dir / "t", "--date", "2024-03-01", Dir / "nobase"});
     EXPECT_TRUE(p.Outcome.Run) << p.Err;
-    // A folder whose name merely looks like a member path is not enough.
-    p = Parse({"files", "--target", Dir / "t", Dir / "none.zip/a.txt"});
-    EXPECT_FALSE(p.Outcome.Run);
-    EXPECT_EQ(p.Outcome.Exit, qv::esUsage);
+    for (const std::string& target : {Dir / "a.txt", Dir / "arch.zip"}) {
+        p = Parse({"dir", "--target", target, Dir / "base"});
+        EXPECT_FALSE(p.Outcome.Run) << target;
+        EXPECT_EQ(p.Outcome.Exit, qv::esUsage) << target;
+        EXPECT_NE(p.Err.find("--target is not a folder: " + target), std::string::npos) << p.Err;
+    }
 }
 
 TEST_F(CliOptionsTest, UsageErrorsGiveStatus2) {
@@ -134,7 +139,7 @@ TEST_F(CliOptionsTest, UsageErrorsGiveStatus2) {
         {"files", Dir / "a.txt"},                                        // no target
         {"files", "--target", t},                                        // no source
         {"files", "--target", "", Dir / "a.txt"},                        // empty target
-        {"files", "--target", t, Dir / "missing.txt"},                   // source not there
+        {"files", "--target", t, ""},                                    // empty source
         {"files", "--target", t, "--overwrite", "sometimes", Dir / "a.txt"},
         {"files", "--target", t, "--tolerance", "-1", Dir / "a.txt"},
         {"files", "--target", t, "--tolerance", "two", Dir / "a.txt"},
@@ -146,7 +151,6 @@ TEST_F(CliOptionsTest, UsageErrorsGiveStatus2) {
         {"schedule", "--target", t, "--date", "2024-13-01", Dir / "base"},
         {"schedule", "--target", t, "--date", "2024-1-01", Dir / "base"},
         {"schedule", "--target", t, "--date", "01.03.2024", Dir / "base"},
-        {"schedule", "--target", t, "--date", "2024-03-01", Dir / "a.txt"},  // BASE not a folder
     };
     for (const auto& args : bad) {
         auto p = Parse(args);
@@ -155,6 +159,18 @@ TEST_F(CliOptionsTest, UsageErrorsGiveStatus2) {
         EXPECT_FALSE(p.Outcome.Run) << line;
         EXPECT_EQ(p.Outcome.Exit, qv::esUsage) << line;
         EXPECT_FALSE(p.Err.empty()) << line;
+    }
+}
+
+// What was typed comes back in a usage error only as text that cannot steer the terminal.
+TEST_F(CliOptionsTest, UsageErrorsEscapeWhatWasTyped) {
+    for (auto args : std::vector<std::vector<std::string>>{{"files", "--target", Dir / "t", "--bogus\x1b[2J", Dir / "a.txt"},
+                                                           {"files", "--target", Dir / "a.txt\x1b", Dir / "a.txt"}}) {
+        qvtest::WriteText(Dir / "a.txt\x1b", "a file, not a folder");
+        auto p = Parse(args);
+        EXPECT_EQ(p.Outcome.Exit, qv::esUsage);
+        EXPECT_EQ(p.Err.find('\x1b'), std::string::npos) << p.Err;
+        EXPECT_NE(p.Err.find("\\x1b"), std::string::npos) << p.Err;
     }
 }
 
@@ -176,9 +192,21 @@ TEST_F(CliOptionsTest, HelpShowsAnExamplePerModeAndTheExitStatus) {
     EXPECT_EQ(p.Outcome.Exit, qv::esOk);
     for (const char* s : {"qvrestore-cli files --target", "qvrestore-cli dir --target",
                           "qvrestore-cli schedule --target", "--password-file", "QVRESTORE_PASSWORD",
-                          "Exit status: 0 no errors, 1 some files failed, 2 usage, 3 cancelled or declined",
-                          "--yes answers Yes", "\"exit_status\""})
+                          "Exit status: 0 everything asked for was restored or kept, 1 some items failed",
+                          "--yes answers Yes", "\"exit_status\"", "\"items\"", "\"counts\""})
         EXPECT_NE(p.Out.find(s), std::string::npos) << s;
+    // Every status, state and reason the JSON can hold is named.
+    for (const char* s : {"ok", "errors", "cancelled", "declined", "refused"})
+        EXPECT_NE(p.Out.find(std::string("\"") + s + "\""), std::string::npos) << s;
+    for (int i = 0; i <= static_cast<int>(qv::TItemState::isFailed); ++i) {
+        const std::string name = qv::StateName(static_cast<qv::TItemState>(i));
+        EXPECT_NE(p.Out.find("\"" + name + "\""), std::string::npos) << name;
+    }
+    for (int i = 1; i <= static_cast<int>(qv::TItemCause::icFolderLink); ++i) {
+        const char* name = qv::CauseName(static_cast<qv::TItemCause>(i));
+        ASSERT_NE(name, nullptr) << i;
+        EXPECT_NE(p.Out.find(std::string("\"") + name + "\""), std::string::npos) << name;
+    }
     for (const char* mode : {"files", "dir", "schedule"}) {
         auto m = Parse({mode, "--help"});
         EXPECT_EQ(m.Outcome.Exit, qv::esOk);

@@ -16,16 +16,17 @@ TEST(JsonString, EscapesWhatJsonRequires) {
         {"\x1b[31m", "\"\\u001b[31m\""},
         {"\x7f", "\"\\u007f\""},
         {"Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80", "\"Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80\""},
-        {"Latin-1 \xFC", "\"Latin-1 \xEF\xBF\xBD\""},                 // not UTF-8
-        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // overlong "/"
-        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate
-        {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // above U+10FFFF
-        {"cut \xE2\x82", "\"cut \xEF\xBF\xBD\xEF\xBF\xBD\""},          // sequence cut short
+        // Bytes that are not UTF-8 keep their value as lone surrogates.
+        {"Latin-1 \xFC", "\"Latin-1 \\udcfc\""},
+        {"\xC0\xAF", "\"\\udcc0\\udcaf\""},                           // overlong "/"
+        {"\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},                 // surrogate
+        {"\xF4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},       // above U+10FFFF
+        {"cut \xE2\x82", "\"cut \\udce2\\udc82\""},                     // sequence cut short
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(qv::JsonString(in), want) << in;
 }
 
-TEST(JsonString, EveryByteGivesJsonThatPythonReads) {
+TEST(JsonString, EveryByteGivesJsonThatPythonReadsBackExactly) {
     if (!qvtest::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
     std::string all;
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
@@ -33,13 +34,12 @@ TEST(JsonString, EveryByteGivesJsonThatPythonReads) {
     qvtest::TempDir dir;
     qvtest::WriteText(dir / "j.json", "{\"s\": " + qv::JsonString(all) + "}\n");
     std::string out;
-    ASSERT_EQ(qvtest::Run("python3 -c 'import json,sys; s=json.load(open(sys.argv[1], encoding=\"utf-8\"))[\"s\"]; "
-                          "print(len(s), ord(s[0]), ord(s[34]), ord(s[92]), s[-2:] == \"\\u00e9\\u20ac\")' " +
+    ASSERT_EQ(qvtest::Run("python3 -c 'import json,os,sys; s=json.load(open(sys.argv[1], encoding=\"utf-8\"))[\"s\"]; "
+                          "b=os.fsencode(s); print(len(b), b[:256] == bytes(range(256)), s[-2:] == \"\\u00e9\\u20ac\")' " +
                               qvtest::Quote(dir / "j.json"),
                           &out),
               0);
-    // 256 bytes: 128 ASCII characters and 128 replacement characters, then the two real ones.
-    EXPECT_EQ(out, "258 0 34 92 True\n");
+    EXPECT_EQ(out, "261 True True\n");
 }
 
 }  // namespace

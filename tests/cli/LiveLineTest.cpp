@@ -27,9 +27,6 @@ TEST(FormatLiveLine, ShowsPercentFilesBytesRateAndFile) {
     s.Percent = 250;  // more than 100 shows as full
     s.Seconds = 0;    // no rate yet
     EXPECT_EQ(qv::FormatLiveLine(s, 120), "[100%] 1 file, 2.0 MB, 0 B/s  /backup/docs/report.docx.gze");
-    s.BytesKnown = false;  // mode From schedule: no sizes
-    s.Percent = 7;
-    EXPECT_EQ(qv::FormatLiveLine(s, 120), "[  7%] 1 file  /backup/docs/report.docx.gze");
     s.Busy = true;
     s.File = "Searching for files";
     EXPECT_EQ(qv::FormatLiveLine(s, 120).rfind("[ ... ] ", 0), 0u);

@@ -116,33 +116,26 @@ TEST(PasswordPolicy, OneTryPerFile) {
     auto src = qv::MakeFixedPasswordSource(TSecretBytes("pw"), "QVRESTORE_PASSWORD");
     TPasswordPolicy policy(src.get());
     TSecretBytes pwd;
-    // File 1: offered, then asked again for the same file: it did not open.
-    auto a = policy.Answer(1, pwd);
+    // Offered; asked again because it did not open the file: that file fails.
+    auto a = policy.Answer(false, pwd);
     EXPECT_EQ(a.Result, TPasswordResult::prOK);
     EXPECT_EQ(pwd.Bytes(), "pw");
-    a = policy.Answer(1, pwd);
+    pwd.Clear();
+    a = policy.Answer(true, pwd);
     EXPECT_EQ(a.Result, TPasswordResult::prSkip);
     EXPECT_EQ(a.Failure, TPasswordPolicy::TFailure::pfWrongPassword);
-    // File 2 gets its own try (a backup may hold files of more than one password) ...
-    pwd.Clear();
-    a = policy.Answer(2, pwd);
+    EXPECT_TRUE(pwd.Empty());
+    // The next file gets its own try (a backup may hold files of more than one password).
+    a = policy.Answer(false, pwd);
     EXPECT_EQ(a.Result, TPasswordResult::prOK);
     EXPECT_EQ(pwd.Bytes(), "pw");
-    // ... and file 3, asked after file 2 opened (the engine forgot it at a later failure), too.
-    a = policy.Answer(3, pwd);
-    EXPECT_EQ(a.Result, TPasswordResult::prOK);
-    a = policy.Answer(3, pwd);
-    EXPECT_EQ(a.Failure, TPasswordPolicy::TFailure::pfWrongPassword);
-    // Once skipped, a further prompt for the same file is a fresh one again (no endless skip either).
-    a = policy.Answer(3, pwd);
-    EXPECT_EQ(a.Result, TPasswordResult::prOK);
 }
 
 TEST(PasswordPolicy, NoSourceGivesAnErrorPerFile) {
     TPasswordPolicy policy(nullptr);
     TSecretBytes pwd;
-    for (uint64_t file = 1; file <= 3; ++file) {
-        auto a = policy.Answer(file, pwd);
+    for (int file = 1; file <= 3; ++file) {
+        auto a = policy.Answer(false, pwd);
         EXPECT_EQ(a.Result, TPasswordResult::prSkip);
         EXPECT_EQ(a.Failure, TPasswordPolicy::TFailure::pfNoPassword);
         EXPECT_TRUE(a.Notice.empty());
@@ -155,10 +148,10 @@ TEST(PasswordPolicy, AFailingSourceIsToldOnce) {
     auto src = qv::MakeFilePasswordSource(dir / "missing");
     TPasswordPolicy policy(src.get());
     TSecretBytes pwd;
-    auto a = policy.Answer(1, pwd);
+    auto a = policy.Answer(false, pwd);
     EXPECT_EQ(a.Failure, TPasswordPolicy::TFailure::pfNoPassword);
     EXPECT_NE(a.Notice.find("cannot open"), std::string::npos) << a.Notice;
-    a = policy.Answer(2, pwd);
+    a = policy.Answer(false, pwd);
     EXPECT_EQ(a.Failure, TPasswordPolicy::TFailure::pfNoPassword);
     EXPECT_TRUE(a.Notice.empty());
 }

@@ -15,26 +15,31 @@ namespace {
 using qv::TPasswordResult;
 using qv::TSecretBytes;
 
-TPasswordResult Ask(qv::TTerminalFrontend& f, const std::string& title, const std::string& prompt, TSecretBytes& pwd) {
+qv::TPasswordAnswer Ask(qv::TTerminalFrontend& f, const std::string& file, TSecretBytes& pwd,
+                        qv::TEncryptedKind kind = qv::TEncryptedKind::ekEncFile, bool again = false) {
     qv::TPasswordQuestion q;
-    q.Title = title;
-    q.Prompt = prompt;
-    return f.AskPassword(q, pwd).Result;
+    q.Title = "QvRestore";
+    q.Kind = kind;
+    q.File = file;
+    q.AfterWrongPassword = again;
+    q.Prompt = "To restore encrypted file:\r\n" + file + "\r\nrequires a password!";
+    return f.AskPassword(q, pwd);
 }
 
-void Summary(qv::TTerminalFrontend& f, const std::string& info, qv::TSummaryIcon icon,
-             std::vector<std::string> details) {
-    qv::TRunSummary s;
-    s.Info = info;
-    s.Icon = icon;
-    s.Details = std::move(details);
-    f.ShowSummary(s);
-}
-
-qv::TMessage Msg(const std::string& text) {
+qv::TMessage Msg(qv::TMessageId id, const std::string& text, const std::string& path = "") {
     qv::TMessage m;
+    m.Id = id;
     m.Text = text;
+    m.Path = path;
     return m;
+}
+
+qv::TItemRecord Failed(const std::string& source, qv::TResultCode code) {
+    qv::TItemRecord r;
+    r.Source = source;
+    r.State = qv::TItemState::isFailed;
+    r.Code = code;
+    return r;
 }
 
 // A frontend whose output goes to two files of a temporary folder.
@@ -96,61 +101,43 @@ TEST_F(FrontendTest, ReadsTheOptions) {
     EXPECT_EQ(g->SelectedFolder(), "");
 }
 
-TEST_F(FrontendTest, WithoutPasswordOrTerminalAnEncryptedFileIsAnError) {
+// Without a password source or a terminal an encrypted file is skipped as a failure of its own
+// cause; a source's password is tried once per file.
+TEST_F(FrontendTest, PasswordsNobodyTypes) {
     auto f = Make({});
     f->ShowStatus(true);
     f->ShowFile("/b/secret.enc");
     TSecretBytes pwd;
-    EXPECT_EQ(Ask(*f, "QvRestore", "To restore encrypted file:\r\n/b/secret.enc\r\nrequires a password!", pwd),
-              TPasswordResult::prSkip);
+    auto a = Ask(*f, "/b/secret.enc", pwd);
+    EXPECT_EQ(a.Result, TPasswordResult::prSkip);
+    EXPECT_EQ(a.SkipCause, qv::TItemCause::icNoPassword);
     EXPECT_TRUE(pwd.Empty());
-    Summary(*f, "0 files copied", qv::TSummaryIcon::siInfo, {});
-    f->ShowStatus(false);
-    f->Finish();
-    EXPECT_EQ(f->Report().ExitStatus(), qv::esErrors);
-    EXPECT_EQ(Out(),
-              "Error restoring file: /b/secret.enc\n"
-              "   Decryption failed: no password given\n"
-              "0 files copied\n"
-              "1 more error not counted above\n");
     // Without a terminal each file is a line of its own on standard error.
     EXPECT_EQ(Err(), "/b/secret.enc\n");
-}
 
-TEST_F(FrontendTest, AWrongPasswordFromASourceIsTriedOncePerFile) {
-    auto f = Make({}, qv::MakeFixedPasswordSource(TSecretBytes("pw"), "QVRESTORE_PASSWORD"));
-    f->ShowStatus(true);
-    f->ShowFile("/b/a.enc");
-    TSecretBytes pwd;
-    EXPECT_EQ(Ask(*f, "", "first", pwd), TPasswordResult::prOK);
+    auto g = Make({}, qv::MakeFixedPasswordSource(TSecretBytes("pw"), "QVRESTORE_PASSWORD"));
+    a = Ask(*g, "/b/a.enc", pwd);
+    EXPECT_EQ(a.Result, TPasswordResult::prOK);
     EXPECT_EQ(pwd.Bytes(), "pw");
     pwd.Clear();
-    EXPECT_EQ(Ask(*f, "", "again", pwd), TPasswordResult::prSkip);
+    a = Ask(*g, "/b/a.enc", pwd, qv::TEncryptedKind::ekEncFile, true);
+    EXPECT_EQ(a.Result, TPasswordResult::prSkip);
+    EXPECT_EQ(a.SkipCause, qv::TItemCause::icWrongPassword);
     EXPECT_TRUE(pwd.Empty());
-    f->ShowFile("/b/b.enc");
-    EXPECT_EQ(Ask(*f, "", "first", pwd), TPasswordResult::prOK);
-    const auto errors = f->Report().Errors();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].File, "/b/a.enc");
-    EXPECT_EQ(errors[0].Reason, qv::kReasonWrongPassword);
-    // The password is never written anywhere.
-    f->Finish();
-    EXPECT_EQ(Out().find("pw\n"), std::string::npos);
-    EXPECT_EQ(Err().find("pw\n"), std::string::npos);
+    g->Finish();
+    EXPECT_EQ((Out() + Err()).find("pw\n"), std::string::npos);
 }
 
 TEST_F(FrontendTest, QuestionsWithYesWithoutTerminalAndQuiet) {
     qv::TCliOptions yes;
     yes.Yes = true;
     auto f = Make(yes);
-    EXPECT_TRUE(f->Confirm(Msg("Destination directory not found - create?")));
+    EXPECT_TRUE(f->Confirm(Msg(qv::TMessageId::miCreateTarget, "Destination directory not found - create?")));
     EXPECT_EQ(f->Report().ExitStatus(), qv::esOk);
     EXPECT_EQ(Err(), "Destination directory not found - create? yes (--yes)\n");
 
     auto g = Make({});
-    EXPECT_FALSE(g->Confirm(Msg("Destination directory not empty - start restore anyway?")));
-    EXPECT_EQ(g->Report().ExitStatus(), qv::esCancelled);
-    EXPECT_EQ(g->Report().Status(), "declined");
+    EXPECT_FALSE(g->Confirm(Msg(qv::TMessageId::miTargetNotEmpty, "Destination directory not empty - start restore anyway?")));
     EXPECT_NE(Err().find("no terminal"), std::string::npos);
     ASSERT_EQ(g->Report().Messages().size(), 1u);
     EXPECT_EQ(g->Report().Messages()[0].Answer, 0);
@@ -160,47 +147,98 @@ TEST_F(FrontendTest, QuestionsWithYesWithoutTerminalAndQuiet) {
     quiet.Quiet = true;
     auto h = Make(quiet);
     h->ShowStatus(true);
-    EXPECT_TRUE(h->Confirm(Msg("3 files found - start restore?")));
+    EXPECT_TRUE(h->Confirm(Msg(qv::TMessageId::miStartSchedule, "3 files found - start restore?")));
     h->ShowFile("/b/x");
     EXPECT_EQ(Err(), "");
 }
 
-TEST_F(FrontendTest, ErrorBoxOfASingleFileJoinsTheErrorList) {
+// The error box of the one selected file is its record, listed and counted like any other; other
+// boxes are messages on standard error, line by line, names escaped.
+TEST_F(FrontendTest, ErrorBoxesAndMessages) {
     auto f = Make({});
     f->ShowStatus(true);
     f->ShowFile("/b/one.gz");
-    f->Error(Msg("Corrupt file"), qv::TBoxPlace::bpCentred);
-    Summary(*f, "0 files copied", qv::TSummaryIcon::siInfo, {});
-    f->Finish();
+    f->ItemDone(Failed("/b/one.gz", qv::sevError + qv::rcCorruptFile + qv::opGunzip));
+    f->Error(Msg(qv::TMessageId::miItemFailed, "Error: Corrupt file (gunzip)"), qv::TBoxPlace::bpCentred);
+    qv::TRunSummary s;
+    s.Info = "0 files copied";
+    f->ShowSummary(s);
+    EXPECT_TRUE(f->Finish());
     EXPECT_EQ(f->Report().ExitStatus(), qv::esErrors);
-    EXPECT_EQ(Out(), "Error restoring file: /b/one.gz\n   Corrupt file\n0 files copied\n1 more error not counted above\n");
+    EXPECT_EQ(Out(), "Error restoring file: /b/one.gz\n   Error: Corrupt file (gunzip)\n0 files copied - 1 errors\n");
 
-    qv::TCliOptions sched;
-    sched.Mode = qv::TRestoreMode::rmSchedule;
-    sched.ModeName = "schedule";
-    auto g = Make(sched);
-    g->ShowStatus(true);
-    g->ShowFile("Searching for files");
-    g->Error(Msg("No files found!"), qv::TBoxPlace::bpAtButton);
-    g->Finish();
+    auto g = Make({});
+    g->Error(Msg(qv::TMessageId::miTargetInsideSource,
+                 "The destination directory lies inside the folder to be restored:\r\n/b/in\x1b[2Jside\r\nPlease "
+                 "choose another destination.",
+                 "/b/in\x1b[2Jside"),
+             qv::TBoxPlace::bpAtButton);
+    g->Error(Msg(qv::TMessageId::miNoFilesFound, "No files found!"), qv::TBoxPlace::bpAtButton);
+    EXPECT_EQ(Err(), "The destination directory lies inside the folder to be restored:\n/b/in\\x1b[2Jside\n"
+                     "Please choose another destination.\n"
+                     "No files found!\n");
     EXPECT_EQ(g->Report().ExitStatus(), qv::esErrors);
-    EXPECT_TRUE(g->Report().Errors().empty());
-    EXPECT_NE(Err().find("No files found!\n"), std::string::npos);
-    EXPECT_EQ(Out(), "");
+    ASSERT_EQ(g->Report().Messages().size(), 2u);
+    // The JSON keeps the name exactly and the lines as lines.
+    EXPECT_EQ(g->Report().Messages()[0].Text,
+              "The destination directory lies inside the folder to be restored:\n/b/in\x1b[2Jside\nPlease choose "
+              "another destination.");
 }
 
-TEST_F(FrontendTest, JsonGoesToStandardOutput) {
+TEST_F(FrontendTest, JsonGoesToStandardOutputAndAFullOutputIsNoSuccess) {
     qv::TCliOptions o;
     o.Json = true;
     o.ModeName = "dir";
     auto f = Make(o);
-    Summary(*f, "1 files copied - 1 errors", qv::TSummaryIcon::siError,
-                   {"Error restoring file: /b/x", "   Corrupt file"});
-    f->Finish();
+    f->ItemDone(Failed("/b/x", qv::sevError + qv::rcCorruptFile));
+    qv::TRunSummary s;
+    s.Mode = qv::TRestoreMode::rmDirectory;
+    f->ShowSummary(s);
+    EXPECT_TRUE(f->Finish());
     const std::string out = Out();
     EXPECT_EQ(out.rfind("{\"mode\": \"dir\", \"target\": \"/t\", \"status\": \"errors\", \"exit_status\": 1", 0), 0u)
         << out;
     EXPECT_EQ(out.back(), '\n');
+
+    // Standard output on a full disk.
+    qv::TFrontendIo io;
+    io.OutFd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    io.ErrFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(io.OutFd, 0);
+    Fds.push_back(io.OutFd);
+    Fds.push_back(io.ErrFd);
+    qv::TCliOptions plain;
+    plain.Target = "/t";
+    qv::TTerminalFrontend full(plain, std::move(io));
+    full.ShowSummary(s);
+    EXPECT_FALSE(full.Finish());
+}
+
+// The live line follows the bytes of the item being restored, a member too (whose bar the window
+// leaves standing), and counts the bytes of the items that ended.
+TEST_F(FrontendTest, LiveLineShowsTheBytesOfAMember) {
+    qv::TFrontendIo io;
+    io.OutFd = ::open((Dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    io.ErrFd = ::open((Dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Fds.push_back(io.OutFd);
+    Fds.push_back(io.ErrFd);
+    io.LiveLine = true;
+    qv::TCliOptions o;
+    o.Target = "/t";
+    o.Mode = qv::TRestoreMode::rmDirectory;
+    qv::TTerminalFrontend f(o, std::move(io));
+    f.ShowStatus(true);
+    qv::TItemRecord first;
+    first.State = qv::TItemState::isRestored;
+    first.Size = 1024 * 1024;
+    f.ItemDone(first);
+    f.ShowFile("big\x1b.bin");
+    // Redraws come at most ten times a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    f.ShowBytes(5 * 1024 * 1024, 10 * 1024 * 1024);
+    const std::string err = Err();
+    EXPECT_NE(err.find("[ 50%] 1 file, 6.0 MB, "), std::string::npos) << err;
+    EXPECT_NE(err.find("/s  big\\x1b.bin"), std::string::npos) << err;
 }
 
 TEST_F(FrontendTest, StopSignalStopsTheJobOnce) {
@@ -219,9 +257,8 @@ TEST_F(FrontendTest, StopSignalStopsTheJobOnce) {
             f->Pump();
             if (stops != 1) std::_Exit(11);
             TSecretBytes pwd;
-            if (Ask(*f, "", "p", pwd) != TPasswordResult::prCancel) std::_Exit(12);
-            if (f->Confirm(Msg("q?"))) std::_Exit(13);
-            if (f->Report().ExitStatus() != qv::esCancelled || f->Report().Status() != "cancelled") std::_Exit(14);
+            if (Ask(*f, "/b/p.enc", pwd).Result != TPasswordResult::prCancel) std::_Exit(12);
+            if (f->Confirm(Msg(qv::TMessageId::miCreateTarget, "q?"))) std::_Exit(13);
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -275,38 +312,48 @@ TEST_F(TtyTest, PasswordTypedWithoutEcho) {
     f->ShowFile("/b/a.enc");
     Answer("Password (", {"s3cret word\n"});
     TSecretBytes pwd;
-    EXPECT_EQ(Ask(*f, "QvRestore", "To restore encrypted file:\r\n/b/a.enc\r\nrequires a password!", pwd),
-              TPasswordResult::prOK);
+    EXPECT_EQ(Ask(*f, "/b/a\x1b[2J.enc", pwd).Result, TPasswordResult::prOK);
     EXPECT_EQ(pwd.Bytes(), "s3cret word");
     User.join();
-    EXPECT_NE(Screen.find("To restore encrypted file:"), std::string::npos);
+    // The prompt's own lines, the name escaped.
+    EXPECT_NE(Screen.find("To restore encrypted file:\r\n/b/a\\x1b[2J.enc\r\nrequires a password!"), std::string::npos)
+        << Screen;
     EXPECT_EQ(Screen.find("s3cret"), std::string::npos) << Screen;
 }
 
+// An empty line offers the choices; OK without a password only where it restores something.
 TEST_F(TtyTest, EmptyLineOffersSkipCancelAndOk) {
     struct TCase {
+        qv::TEncryptedKind Kind;
         std::vector<std::string> Keys;
         TPasswordResult Result;
         std::string Password;
     };
+    const qv::TEncryptedKind enc = qv::TEncryptedKind::ekEncFile, gze = qv::TEncryptedKind::ekGzeFile,
+                             member = qv::TEncryptedKind::ekMember;
     const TCase cases[] = {
-        {{"\n", "s\n"}, TPasswordResult::prSkip, "old"},
-        {{"\n", "c\n"}, TPasswordResult::prCancel, "old"},
-        {{"\n", "o\n"}, TPasswordResult::prOK, ""},
-        {{"\n", "x\n", "\n", "again\n"}, TPasswordResult::prOK, "again"},  // unknown choice, then type again
-        {{"\x04"}, TPasswordResult::prCancel, "old"},                        // Ctrl-D
+        {enc, {"\n", "s\n"}, TPasswordResult::prSkip, "old"},
+        {enc, {"\n", "c\n"}, TPasswordResult::prCancel, "old"},
+        {enc, {"\n", "o\n"}, TPasswordResult::prOK, ""},
+        {gze, {"\n", "o\n", "s\n"}, TPasswordResult::prSkip, "old"},     // no "o" for a .gze file
+        {member, {"\n", "o\n", "c\n"}, TPasswordResult::prCancel, "old"},  // nor for a member
+        {enc, {"\n", "x\n", "\n", "again\n"}, TPasswordResult::prOK, "again"},  // unknown choice, then type again
+        {enc, {"\x04"}, TPasswordResult::prCancel, "old"},                        // Ctrl-D
     };
     for (const auto& c : cases) {
         ASSERT_NO_FATAL_FAILURE(NewTerminal());
         auto f = Make({}, nullptr, Tty());
         f->ShowFile("/b/a.enc");
         // Every prompt line ends in ": "; answer each in turn.
+        Screen.clear();
         Answer(": ", c.Keys);
         TSecretBytes pwd("old");
-        EXPECT_EQ(Ask(*f, "", "prompt", pwd), c.Result) << c.Keys[0] << c.Keys.back();
+        EXPECT_EQ(Ask(*f, "/b/a", pwd, c.Kind).Result, c.Result) << c.Keys[1];
         EXPECT_EQ(pwd.Bytes(), c.Password);
-        EXPECT_EQ(f->Report().Cancelled(), c.Result == TPasswordResult::prCancel);
         User.join();
+        if (c.Keys.size() > 1) {
+            EXPECT_EQ(Screen.find("o = OK without a password") != std::string::npos, c.Kind == enc) << Screen;
+        }
     }
 }
 
@@ -317,8 +364,10 @@ TEST_F(TtyTest, QuestionOnTheTerminal) {
         ASSERT_NO_FATAL_FAILURE(NewTerminal());
         auto f = Make({}, nullptr, Tty());
         Answer("[Y/n] ", keys);
-        EXPECT_EQ(f->Confirm(Msg("Destination directory not found - create?")), yes) << keys[0];
-        EXPECT_EQ(f->Report().Declined(), !yes);
+        EXPECT_EQ(f->Confirm(Msg(qv::TMessageId::miCreateTarget, "Destination directory not found - create?")), yes)
+            << keys[0];
+        ASSERT_EQ(f->Report().Messages().size(), 1u);
+        EXPECT_EQ(f->Report().Messages()[0].Answer, yes ? 1 : 0);
         User.join();
     }
 }

@@ -1,6 +1,7 @@
 #include "CliProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -67,7 +68,7 @@ void Drain(int& fd, std::string& into) {
 std::string CliPath() { return QV_CLI_PATH; }
 std::string MkBackupPath() { return QV_MKBACKUP_PATH; }
 
-TRunningCli::TRunningCli(const std::vector<std::string>& args, const TEnv& env) {
+TRunningCli::TRunningCli(const std::vector<std::string>& args, const TEnv& env, int uid) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     FPid = ::fork();
@@ -79,6 +80,8 @@ TRunningCli::TRunningCli(const std::vector<std::string>& args, const TEnv& env) 
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         ApplyEnv(env);
+        if (uid >= 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0))
+            ::_exit(126);
         Exec(args);
     }
     ::close(out[1]);
@@ -121,10 +124,12 @@ TResult TRunningCli::Finish() {
     return FResult;
 }
 
-TResult RunCli(const std::vector<std::string>& args, const TEnv& env) {
-    TRunningCli child(args, env);
+TResult RunCli(const std::vector<std::string>& args, const TEnv& env, int uid) {
+    TRunningCli child(args, env, uid);
     return child.Finish();
 }
+
+int UnprivilegedUid() { return ::geteuid() == 0 ? 65534 : -1; }
 
 TResult RunCliOnTerminal(const std::vector<std::string>& args,
                          const std::vector<std::pair<std::string, std::string>>& cueAndAnswer, const TEnv& env) {

@@ -20,12 +20,17 @@ using TEnv = std::map<std::string, std::string>;
 inline const std::string kUnset = "\x01";
 
 // Runs the program with `args` (argv[1..]) in a new session without a terminal; stdin is /dev/null.
-TResult RunCli(const std::vector<std::string>& args, const TEnv& env = {});
+// With `uid` >= 0 (root only) it runs as that user and group, without the rights of root.
+TResult RunCli(const std::vector<std::string>& args, const TEnv& env = {}, int uid = -1);
+
+// The user a test runs the program as to meet permission checks: nobody when the tests run as
+// root (root reads every folder), else the user itself (-1).
+int UnprivilegedUid();
 
 // A child whose standard error is watched while it runs.
 class TRunningCli {
 public:
-    TRunningCli(const std::vector<std::string>& args, const TEnv& env = {});
+    TRunningCli(const std::vector<std::string>& args, const TEnv& env = {}, int uid = -1);
     ~TRunningCli();
     // Reads standard error until `text` has appeared; false when the child ended first.
     bool WaitForErr(const std::string& text);
