@@ -1,7 +1,7 @@
 #pragma once
 // Run-time translation of the program's English texts through GNU gettext message catalogs.
 // Catalogs live in "locale/<lang>/LC_MESSAGES/<domain>.mo" beside the running executable.
-#include <fmt/core.h>
+#include "core/TextFormat.h"
 
 #include <string>
 #include <string_view>
@@ -41,19 +41,5 @@ inline std::string Translate(const char* msgid) { return Translate(kDomainDefaul
 // Marks `msgid` as a text of `domain` where it is only picked from a table and translated later
 // (scripts/update-catalogs.sh extracts it into that domain's catalog). Returns `msgid`.
 constexpr const char* MarkText(const char* /*domain*/, const char* msgid) { return msgid; }
-
-// Turns a C-style format ("%s", "%u", "%d", "%1$s", "%%", ...) into an fmt format of plain "{N}" fields.
-// Flags, width, precision and length modifiers are dropped: values are written as fmt writes them
-// (pass hexadecimal or padded numbers already as text). A conversion whose argument does not exist
-// (a faulty translation) becomes empty text and every brace is escaped, so the result is always safe
-// to hand to fmt with `argCount` arguments.
-std::string CFormatToFmt(std::string_view cFormat, size_t argCount);
-
-// Fills a (translated) C-style format with the given values. Never treats the format as a printf format.
-template <typename... Args>
-std::string FormatText(std::string_view cFormat, const Args&... args) {
-    const std::string f = CFormatToFmt(cFormat, sizeof...(Args));
-    return fmt::vformat(f, fmt::make_format_args(args...));
-}
 
 }  // namespace qv
