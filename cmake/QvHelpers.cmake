@@ -9,7 +9,7 @@ endif()
 
 function(qv_apply_flags target)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS})
-  if(QV_SANITIZE)
+  if(QV_SANITIZE AND NOT WIN32)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
@@ -46,22 +46,36 @@ function(qv_library name)
   qv_apply_flags(qv_${name})
 endfunction()
 
-# qv_tests(core DEPENDS qv_core): tests/<name>/*.cpp as one binary, labelled <name> in CTest.
+# qv_tests(core DEPENDS qv_core [SOURCES a.cpp ...]): tests/<name>/*.cpp of this platform (or the SOURCES
+# given) as one binary, labelled <name> in CTest. In the Windows build the binary runs under the toolchain's emulator
+# (wine) and has no Linux test helpers.
 function(qv_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES;PROPERTIES" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
+  else()
+    qv_folder_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
   if(NOT srcs)
     return()
   endif()
   add_executable(qv_${name}_tests ${srcs})
-  target_link_libraries(qv_${name}_tests PRIVATE ${ARG_DEPENDS} qv_testsupport GTest::gtest_main GTest::gmock)
+  if(WIN32)
+    target_link_libraries(qv_${name}_tests PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock)
+    # Listed at test time, so building needs no wine.
+    set(discovery DISCOVERY_MODE PRE_TEST)
+  else()
+    target_link_libraries(qv_${name}_tests PRIVATE ${ARG_DEPENDS} qv_testsupport GTest::gtest_main GTest::gmock)
+    qv_embed_version(qv_${name}_tests)
+    set(discovery)
+  endif()
   qv_apply_flags(qv_${name}_tests)
-  qv_embed_version(qv_${name}_tests)
   add_dependencies(qv_${name}_tests qv_catalogs)
   gtest_discover_tests(qv_${name}_tests
-    PROPERTIES LABELS ${name}
+    PROPERTIES LABELS ${name} ${ARG_PROPERTIES}
     ENVIRONMENT "QV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    ${discovery})
 endfunction()
 
 # The version record embedded in every executable (read back by ReadVersionInfo).

@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-14-dev
   p7zip-full zip unzip gzip libarchive-tools python3 time
   xvfb xauth
+  libx11-dev libxft-dev libxrandr-dev libxtst-dev fonts-dejavu-core
+  g++-mingw-w64-x86-64-posix wine
 )
 missing=()
 for p in "${packages[@]}"; do
