@@ -50,7 +50,7 @@ fi
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     set -euo pipefail
     trap "wineserver -k 2>/dev/null || true" EXIT
-    wineserver -p
+    wineserver -p 2>/dev/null || true  # one may be running already for this prefix
     wine cmd /c exit 0 >/dev/null 2>&1
     cd "$1" && shift
     ctest --output-on-failure -j "$(nproc)" "$@"
