@@ -48,7 +48,7 @@ endfunction()
 
 # qv_tests(core DEPENDS qv_core [SOURCES a.cpp ...]): tests/<name>/*.cpp of this platform (or the SOURCES
 # given) as one binary, labelled <name> in CTest. In the Windows build the binary runs under the toolchain's emulator
-# (wine) and has no Linux test helpers.
+# (wine) and has neither the Linux test helpers nor GoogleMock.
 function(qv_tests name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES;PROPERTIES" ${ARGN})
   if(ARG_SOURCES)
@@ -61,7 +61,7 @@ function(qv_tests name)
   endif()
   add_executable(qv_${name}_tests ${srcs})
   if(WIN32)
-    target_link_libraries(qv_${name}_tests PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock)
+    target_link_libraries(qv_${name}_tests PRIVATE ${ARG_DEPENDS} GTest::gtest_main)
     # Listed at test time, so building needs no wine.
     set(discovery DISCOVERY_MODE PRE_TEST)
   else()

@@ -13,5 +13,7 @@ add_library(fmt::fmt ALIAS qv_fmt_headers)
 if(QV_BUILD_TESTS)
   # GoogleTest from Debian's sources, built with the cross compiler.
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # The Windows tests use no mocks: GoogleMock is not built (a quarter of the build's time).
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
