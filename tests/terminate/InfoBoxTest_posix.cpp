@@ -9,7 +9,11 @@
 
 #include <X11/keysym.h>
 
-#include <atomic>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <thread>
 
 using namespace qv::terminate;
@@ -21,40 +25,65 @@ namespace {
 // Long enough that a box which closes has been closed by the test, not by its timeout.
 constexpr int kLongTimeout = 60;
 
-// Runs a box on a thread of its own with its own connection, as the program runs it, while the test's
-// thread plays the user.
-class TBoxOnThread {
+// Runs a box in a child process with its own connection, as the program runs it, while the test plays
+// the user. A process, not a thread: Xft keeps per-display state that is not safe across threads.
+class TBoxInChild {
 public:
-    TBoxOnThread(EBoxIcon icon, std::string title, std::string message, int timeoutSeconds) {
+    TBoxInChild(EBoxIcon icon, const std::string& title, const std::string& message, int timeoutSeconds) {
         EnsureXServer();
-        FThread = std::thread([=, this] {
+        FStart = std::chrono::steady_clock::now();
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             TTestDisplay display;
-            const auto start = std::chrono::steady_clock::now();
-            FResult = ShowMessageBox(display, icon, title, message, timeoutSeconds, "OK");
-            FElapsed = std::chrono::steady_clock::now() - start;
-            FDone = true;
-        });
+            ::_exit(ShowMessageBox(display, icon, title, message, timeoutSeconds, "OK"));
+        }
     }
-    ~TBoxOnThread() {
-        if (FThread.joinable()) FThread.join();
+    ~TBoxInChild() {
+        if (FPid > 0 && !FDone) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
     }
+    TBoxInChild(const TBoxInChild&) = delete;
+    TBoxInChild& operator=(const TBoxInChild&) = delete;
+
     // Waits until the box has returned; false when it is still open after `patience`.
     bool WaitForResult(std::chrono::milliseconds patience = kPatience) {
         const auto end = std::chrono::steady_clock::now() + patience;
-        while (!FDone && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
-        if (FDone) FThread.join();
+        while (!FDone) {
+            int status = 0;
+            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+                FDone = true;
+                FElapsed = std::chrono::steady_clock::now() - FStart;
+                FResult = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > end) break;
+            std::this_thread::sleep_for(10ms);
+        }
         return FDone;
     }
-    bool Done() const { return FDone; }
     int Result() const { return FResult; }
     std::chrono::steady_clock::duration Elapsed() const { return FElapsed; }
 
 private:
-    std::thread FThread;
-    std::atomic<bool> FDone = false;
+    pid_t FPid = -1;
+    bool FDone = false;
     int FResult = 0;
+    std::chrono::steady_clock::time_point FStart;
     std::chrono::steady_clock::duration FElapsed {};
 };
+
+// Waits for the child to end; false when it still runs after `patience`.
+bool WaitUntilGone(pid_t pid, std::chrono::milliseconds patience = kPatience) {
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (::waitpid(pid, nullptr, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
 
 // The box, once it is on the screen and has the keyboard.
 Window ReadyBox(Display* display, const std::string& title = "Quorvel") {
@@ -69,7 +98,7 @@ Window ReadyBox(Display* display, const std::string& title = "Quorvel") {
 
 TEST(InfoBoxTimed, ClosesItselfAfterItsTimeCentredAndOnTop) {
     TTestDisplay user;
-    TBoxOnThread box(EBoxIcon::Information, "Quorvel", "Quorvel is terminated!", 2);
+    TBoxInChild box(EBoxIcon::Information, "Quorvel", "Quorvel is terminated!", 2);
     const Window w = ReadyBox(user);
     ASSERT_NE(w, 0u);
 
@@ -89,7 +118,7 @@ TEST(InfoBoxTimed, ClosesItselfAfterItsTimeCentredAndOnTop) {
 TEST(InfoBoxTimed, KeysCloseItWithOk) {
     for (const unsigned long key : {XK_Return, XK_KP_Enter, XK_space, XK_Escape}) {
         TTestDisplay user;
-        TBoxOnThread box(EBoxIcon::Information, "Quorvel", "Quorvel is terminated!", kLongTimeout);
+        TBoxInChild box(EBoxIcon::Information, "Quorvel", "Quorvel is terminated!", kLongTimeout);
         const Window w = ReadyBox(user);
         ASSERT_NE(w, 0u);
         PressKey(user, key);
@@ -100,7 +129,7 @@ TEST(InfoBoxTimed, KeysCloseItWithOk) {
 
 TEST(InfoBoxTimed, OtherKeysLeaveItOpen) {
     TTestDisplay user;
-    TBoxOnThread box(EBoxIcon::Information, "Quorvel", "Quorvel is terminated!", kLongTimeout);
+    TBoxInChild box(EBoxIcon::Information, "Quorvel", "Quorvel is terminated!", kLongTimeout);
     const Window w = ReadyBox(user);
     ASSERT_NE(w, 0u);
     PressKey(user, XK_a);
@@ -112,7 +141,7 @@ TEST(InfoBoxTimed, OtherKeysLeaveItOpen) {
 
 TEST(InfoBoxTimed, ClickOnOkClosesItAndClickBesideDoesNot) {
     TTestDisplay user;
-    TBoxOnThread box(EBoxIcon::Information, "Quorvel", "Quorvel is terminated!", kLongTimeout);
+    TBoxInChild box(EBoxIcon::Information, "Quorvel", "Quorvel is terminated!", kLongTimeout);
     const Window w = ReadyBox(user);
     ASSERT_NE(w, 0u);
     const TGeometry at = GeometryOf(user, w);
@@ -126,7 +155,7 @@ TEST(InfoBoxTimed, ClickOnOkClosesItAndClickBesideDoesNot) {
 
 TEST(InfoBoxTimed, CloseButtonOfTheWindowManagerGivesCancel) {
     TTestDisplay user;
-    TBoxOnThread box(EBoxIcon::Information, "Quorvel", "Quorvel is terminated!", kLongTimeout);
+    TBoxInChild box(EBoxIcon::Information, "Quorvel", "Quorvel is terminated!", kLongTimeout);
     const Window w = ReadyBox(user);
     ASSERT_NE(w, 0u);
     RequestClose(user, w);
@@ -136,7 +165,7 @@ TEST(InfoBoxTimed, CloseButtonOfTheWindowManagerGivesCancel) {
 
 TEST(ErrorBox, WaitsForTheUserAndFitsItsText) {
     TTestDisplay user;
-    TBoxOnThread one(EBoxIcon::Error, "Quorvel", "A call to an OS function failed", 0);
+    TBoxInChild one(EBoxIcon::Error, "Quorvel", "A call to an OS function failed", 0);
     const Window w = ReadyBox(user);
     ASSERT_NE(w, 0u);
     const TGeometry small = GeometryOf(user, w);
@@ -144,7 +173,7 @@ TEST(ErrorBox, WaitsForTheUserAndFitsItsText) {
     PressKey(user, XK_Return);
     ASSERT_TRUE(one.WaitForResult());
 
-    TBoxOnThread three(EBoxIcon::Error, "Quorvel",
+    TBoxInChild three(EBoxIcon::Error, "Quorvel",
                        "System Error.  Code: 13.\nPermission denied\nand a third line that is rather longer than the others",
                        0);
     const Window big = ReadyBox(user);
@@ -158,7 +187,7 @@ TEST(ErrorBox, WaitsForTheUserAndFitsItsText) {
     // A long line is broken between words, so the box stays within 5/8 of the screen's width.
     std::string words;
     for (int i = 0; i < 80; ++i) words += "terminated ";
-    TBoxOnThread wrapped(EBoxIcon::Error, "Quorvel", words, 0);
+    TBoxInChild wrapped(EBoxIcon::Error, "Quorvel", words, 0);
     const Window wide = ReadyBox(user);
     ASSERT_NE(wide, 0u);
     const TGeometry broken = GeometryOf(user, wide);
@@ -170,24 +199,26 @@ TEST(ErrorBox, WaitsForTheUserAndFitsItsText) {
 
 TEST(MainWindow, EmptyAtTheTopLeftUntilClosed) {
     TTestDisplay user;
-    std::atomic<bool> closed = false;
-    std::thread window([&] {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         TTestDisplay display;
         ShowMainWindowUntilClosed(display, "Quorvel");
-        closed = true;
-    });
+        ::_exit(0);
+    }
     const auto w = WaitForWindow(user, kMainWindowClass, "Quorvel");
     EXPECT_TRUE(w);
     if (w) {
         const TGeometry at = GeometryOf(user, *w);
         EXPECT_EQ(at.X, 0);
         EXPECT_EQ(at.Y, 0);
-        EXPECT_EQ(at.Width, 257);
-        EXPECT_EQ(at.Height, 140);
+        EXPECT_EQ(at.Width, kMainWindowWidth);
+        EXPECT_EQ(at.Height, kMainWindowHeight);
         std::this_thread::sleep_for(200ms);
-        EXPECT_FALSE(closed);
+        EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "closed without being asked";
         RequestClose(user, *w);
     }
-    window.join();
+    const bool closed = WaitUntilGone(pid);
+    if (!closed) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
     EXPECT_TRUE(closed);
 }

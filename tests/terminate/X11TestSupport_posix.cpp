@@ -98,13 +98,7 @@ bool WaitUntil(std::chrono::milliseconds patience, TCondition condition) {
 
 }  // namespace
 
-void EnsureXServer() {
-    static TXServer server;
-    // XInitThreads before any other Xlib call: some tests show a box on one thread while another
-    // thread plays the user.
-    static const bool threads = XInitThreads();
-    (void)threads;
-}
+void EnsureXServer() { static TXServer server; }
 
 TTestDisplay::TTestDisplay() {
     EnsureXServer();
