@@ -61,6 +61,18 @@ public:
     // preempted and the block waits for it. The results are the same either way.
     void SetOverlap(bool on) { FOverlap = on; }
     bool Overlap() const { return FOverlap; }
+    // Overlap off for a scope (a caller that runs the whole engine on a second thread itself).
+    class TOverlapOff {
+    public:
+        explicit TOverlapOff(TEncryption& engine) : FEngine(engine), FWas(engine.Overlap()) { engine.SetOverlap(false); }
+        ~TOverlapOff() { FEngine.SetOverlap(FWas); }
+        TOverlapOff(const TOverlapOff&) = delete;
+        TOverlapOff& operator=(const TOverlapOff&) = delete;
+
+    private:
+        TEncryption& FEngine;
+        bool FWas;
+    };
 
     // Writing: WriteHeader, any number of EncryptBlock, WriteTrailer (EncryptStream does all three).
     void EncryptBlock(uint8_t* buffer, uint32_t length);

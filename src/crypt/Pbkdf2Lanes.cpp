@@ -33,15 +33,16 @@ bool gShaOn = true;
     }
 
 // One SHA-1 compression per lane of the 16 message words in m (word 0 in the top element of m[0]),
-// starting from the chaining value (abcd with a on top, e in the top element of e0).
+// every lane starting from the same chaining value (abcd with a on top, e in the top element of
+// e0): in PBKDF2 it is always one of the two pad states. Shared starting values leave more
+// registers for the lanes. The results go to abcd and e.
 template <int N>
-QV_SHA_TARGET __attribute__((always_inline)) inline void Compress(__m128i abcd[N], __m128i e0[N], __m128i m[N][4]) {
-    __m128i prev[N], saveAbcd[N], saveE[N];
+QV_SHA_TARGET __attribute__((always_inline)) inline void Compress(const __m128i startAbcd, const __m128i startE,
+                                                                  __m128i abcd[N], __m128i e0[N], __m128i m[N][4]) {
+    __m128i prev[N];
     for (int l = 0; l < N; ++l) {
-        saveAbcd[l] = abcd[l];
-        saveE[l] = e0[l];
-        prev[l] = abcd[l];
-        abcd[l] = _mm_sha1rnds4_epu32(abcd[l], _mm_add_epi32(e0[l], m[l][0]), 0);
+        prev[l] = startAbcd;
+        abcd[l] = _mm_sha1rnds4_epu32(startAbcd, _mm_add_epi32(startE, m[l][0]), 0);
     }
     // Message schedule: block g of four words from the four before it.
 #define QV_SCHEDULE                                                                                       \
@@ -60,8 +61,8 @@ QV_SHA_TARGET __attribute__((always_inline)) inline void Compress(__m128i abcd[N
     for (int g = 15; g < 20; ++g) { QV_SCHEDULE QV_ROUNDS(3) }
 #undef QV_SCHEDULE
     for (int l = 0; l < N; ++l) {
-        e0[l] = _mm_sha1nexte_epu32(prev[l], saveE[l]);
-        abcd[l] = _mm_add_epi32(abcd[l], saveAbcd[l]);
+        e0[l] = _mm_sha1nexte_epu32(prev[l], startE);
+        abcd[l] = _mm_add_epi32(abcd[l], startAbcd);
     }
 }
 #undef QV_ROUNDS
@@ -90,23 +91,19 @@ QV_SHA_TARGET void Iterate(const TPasswordPads& pads, uint32_t iterations, const
     __m128i abcd[N], e[N], m[N][4];
     for (uint32_t j = 1; j < iterations; ++j) {
         for (int l = 0; l < N; ++l) {
-            abcd[l] = innerAbcd;
-            e[l] = innerE;
             m[l][0] = uAbcd[l];
             m[l][1] = _mm_or_si128(uE[l], pad);
             m[l][2] = zero;
             m[l][3] = length;
         }
-        Compress<N>(abcd, e, m);
+        Compress<N>(innerAbcd, innerE, abcd, e, m);
         for (int l = 0; l < N; ++l) {
             m[l][0] = abcd[l];
             m[l][1] = _mm_or_si128(_mm_and_si128(e[l], _mm_set_epi32(-1, 0, 0, 0)), pad);
             m[l][2] = zero;
             m[l][3] = length;
-            abcd[l] = outerAbcd;
-            e[l] = outerE;
         }
-        Compress<N>(abcd, e, m);
+        Compress<N>(outerAbcd, outerE, abcd, e, m);
         for (int l = 0; l < N; ++l) {
             uAbcd[l] = abcd[l];
             uE[l] = _mm_and_si128(e[l], _mm_set_epi32(-1, 0, 0, 0));
@@ -130,6 +127,8 @@ bool Pbkdf2IterateLanes(const TPasswordPads& pads, int lanes, uint32_t iteration
     switch (lanes) {
         case 1: Iterate<1>(pads, iterations, u, t); return true;
         case 2: Iterate<2>(pads, iterations, u, t); return true;
+        case 3: Iterate<3>(pads, iterations, u, t); return true;
+        case 4: Iterate<4>(pads, iterations, u, t); return true;
         default: return false;
     }
 }
