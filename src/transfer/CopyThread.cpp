@@ -41,6 +41,14 @@ void TCopyThread::Start() {
     FHost->Run([this] { Run(); });
 }
 
+TResultCode TCopyThread::RunHere() {
+    if (FHost || Done()) return ErrorCode();
+    FHere = true;
+    FChannel.SetDirect(true);
+    Run();
+    return ErrorCode();
+}
+
 void TCopyThread::Run() {
     TResultCode code;
     try {
@@ -96,7 +104,7 @@ TResultCode TCopyThread::WaitFor(const std::function<void()>& pump, std::chrono:
 }
 
 bool TCopyThread::Cancelled() {
-    FGate.Pass(FUserBreak);
+    if (!FHere) FGate.Pass(FUserBreak);
     return UserBreak();
 }
 
@@ -143,6 +151,10 @@ TResultCode TCopyThread::CreateTarget() {
 
 TResultCode TCopyThread::CopyBlocks(TStream& source, int64_t length, bool speedLimit, TFileAction action,
                                     const std::function<int64_t()>& count) {
+    if (auto* lender = dynamic_cast<TLendingSource*>(&source); lender != nullptr && sDest != nullptr) {
+        const auto first = lender->Lend(static_cast<size_t>(std::min<int64_t>(FBufSize, length)));
+        if (!first.empty()) return CopyLentBlocks(*lender, first, source, length, speedLimit, action, count);
+    }
     TWriteBehind out(sDest, FBuffer.get(), FBufSize);
     int64_t left = length;
     TResultCode code = 0;
@@ -168,6 +180,44 @@ TResultCode TCopyThread::CopyBlocks(TStream& source, int64_t length, bool speedL
     if (code == 0) code = out.Finish();
     if (code != 0 && code != rcUserBreak) FSysError = out.OsError();
     return code;
+}
+
+// The source fills its blocks on a thread of its own (a read-ahead ring): this thread writes them
+// from where they lie, so the two threads overlap without a copy through the buffer and without a
+// third thread to write behind. Reports and cancel checks come per block of FBufSize, as in the
+// copying loop.
+TResultCode TCopyThread::CopyLentBlocks(TLendingSource& lender, std::span<const uint8_t> piece, TStream& source,
+                                        int64_t length, bool speedLimit, TFileAction action,
+                                        const std::function<int64_t()>& count) {
+    int64_t left = length;
+    do {
+        if (Cancelled()) return rcUserBreak;
+        const size_t n = static_cast<size_t>(std::min<int64_t>(FBufSize, left));
+        size_t got = 0;
+        while (got < n) {
+            if (piece.empty()) piece = lender.Lend(n - got);
+            if (piece.empty()) {
+                // Nothing more in place: the rest of the block by copy (0 at the end of the data).
+                size_t read = 0;
+                try {
+                    read = ReadFully(source, FBuffer.get(), n - got);
+                } catch (const EStreamError&) {
+                    return sevError + rcReadFailed;
+                }
+                if (read == 0) return sevError + rcReadFailed;
+                piece = {FBuffer.get(), read};
+            }
+            FCrc = Crc32Update(FCrc, piece.data(), piece.size());
+            if (const TResultCode code = WriteToTarget(*sDest, piece.data(), piece.size()); code != 0) return code;
+            got += piece.size();
+            piece = {};
+        }
+        UTotal += static_cast<int64_t>(got);
+        ReportProgress(action, count ? count() : UTotal, speedLimit);
+        if (UserBreak()) return rcUserBreak;
+        left -= static_cast<int64_t>(got);
+    } while (left > 0);
+    return 0;
 }
 
 // A plain copy has nothing to check in the bytes, so the kernel moves them where it can (one copy

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -65,6 +66,10 @@ public:
     void SetOnProgress(TProgressEvent handler);
 
     void Start();
+    // Owner, instead of Start and WaitFor: runs the body on the calling thread, for a file so small
+    // that handing it to another thread would cost more than the work. Reports reach the handler
+    // directly; the pause gate is not consulted (the owner is busy until the end). Returns ErrorCode.
+    TResultCode RunHere();
     bool Done() const { return FDone.load(std::memory_order_acquire); }
     // Final result with the operation bits; 0 while running and after success.
     TResultCode ErrorCode() const { return FError.load(std::memory_order_acquire); }
@@ -106,7 +111,7 @@ protected:
     // Creates the pending target file; sDest then writes into it. 0 or a code.
     TResultCode CreateTarget();
     // Copies `length` bytes from `source` to sDest block by block (written behind, see
-    // WriteBehind.h). Each block is reported as
+    // WriteBehind.h, or written from where they lie when the source lends them). Each block is reported as
     // (`action`, bytes so far), or (`action`, count()) when `count` is given.
     TResultCode CopyBlocks(TStream& source, int64_t length, bool speedLimit, TFileAction action = acCopy,
                            const std::function<int64_t()>& count = {});
@@ -117,6 +122,10 @@ protected:
     TResultCode InflateBlocks(TStream& source, bool speedLimit, int64_t inputLength, int64_t outputLimit = -1,
                               TResultCode overLimitCode = sevError + rcReadFailed, TFileAction action = acUnCompress,
                               const std::function<int64_t()>& count = {});
+    // CopyBlocks from a source that lends its bytes in place; `first` is its first piece.
+    TResultCode CopyLentBlocks(TLendingSource& lender, std::span<const uint8_t> first, TStream& source,
+                               int64_t length, bool speedLimit, TFileAction action,
+                               const std::function<int64_t()>& count);
     // The data of a plain copy: moved by the kernel where it can, else CopyBlocks (no CRC then).
     TResultCode CopyFileData(int64_t length);
     // Permissions (optionally), times and attributes on the pending file, then the rename over the
@@ -130,8 +139,6 @@ protected:
     // Worker side: passes the pause gate; true when the worker has been cancelled.
     bool Cancelled();
     bool UserBreak() const { return FUserBreak.load(std::memory_order_acquire); }
-    // While a body keeps a helper thread busy, the owner should sleep rather than spin.
-    void SetOwnerSpin(bool on) { FChannel.SetOwnerSpin(on); }
 
     std::string SourceName;
     TTargetName FTarget;
@@ -157,6 +164,7 @@ private:
     std::atomic<bool> FUserBreak{false};
     std::atomic<bool> FDone{false};
     std::atomic<TResultCode> FError{0};
+    bool FHere = false;  // the body runs on the owner's thread
     TPauseGate FGate;
     TProgressChannel FChannel;
     TWorkerHostLease FHost;  // the thread running the body, from Start until it has ended

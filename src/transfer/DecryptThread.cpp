@@ -21,14 +21,16 @@ TResultCode TDecryptThread::Execute() {
 
 // Decrypts block by block (not through the engine's one-call operation) so that Stop and Pause
 // act between blocks; the authentication code is checked before the target is committed, so a
-// damaged record never reaches the final name.
+// damaged record never reaches the final name. A record of more than a few blocks is read and
+// decrypted ahead on a second thread while this one writes.
 TResultCode TDecryptThread::DecryptToTarget() {
     TFileTimes times;
     uint16_t attr = 0;
     TResultCode code = OpenSource(times, attr);
     if (code == 0) code = CreateTarget();
     if (code != 0) return code;
-    TRecordReader record(*FCrypting, *sSource, sSource->Size());
+    TEncryption::TOverlapOff serial(*FCrypting);  // the read-ahead thread is the second thread
+    TRecordReader record(*FCrypting, *sSource, sSource->Size(), true);
     if (!record.Open()) return sevError + rcDecryptFailed;
     code = CopyBlocks(record, record.DataLength(), true, acDecrypt);
     if (code == rcUserBreak) return code;

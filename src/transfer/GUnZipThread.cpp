@@ -54,17 +54,11 @@ TResultCode TGUnZipThread::GunzipToTarget() {
 
 TResultCode TGUnZipThread::DecryptInflate(TStream& source, int64_t recordLength, bool speedLimit, int64_t outputLimit,
                                           int64_t countBase, bool inflate) {
-    // Decryption runs ahead on a second thread while this one inflates and a third writes. The
-    // read-ahead thread then does the keystream and the authentication code itself: one more busy
-    // thread would only compete for the cores.
-    struct TOverlapOff {
-        TEncryption& E;
-        bool Was;
-        ~TOverlapOff() { E.SetOverlap(Was); }
-    } overlap{*FCrypting, FCrypting->Overlap()};
-    if (inflate) FCrypting->SetOverlap(false);
-    SetOwnerSpin(!inflate);
-    TRecordReader record(*FCrypting, source, recordLength, inflate);
+    // Decryption runs ahead on a second thread while this one inflates (and a third writes) or
+    // writes. The read-ahead thread then does the keystream and the authentication code itself:
+    // one more busy thread would only compete for the cores.
+    TEncryption::TOverlapOff serial(*FCrypting);
+    TRecordReader record(*FCrypting, source, recordLength, true);
     if (!record.Open()) return sevError + rcDecryptFailed;
     // Progress follows the encrypted input: the position in the source file.
     const auto count = [&record, countBase] { return record.SourcePosition() - countBase; };

@@ -24,7 +24,7 @@ public:
 private:
     mutable std::mutex FLock;
     std::condition_variable FChanged;
-    bool FClosed = false;
+    std::atomic<bool> FClosed{false};  // written under FLock; the open gate is passed without it
     bool FHolding = false;
 };
 

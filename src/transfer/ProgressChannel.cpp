@@ -1,27 +1,25 @@
 #include "transfer/ProgressChannel.h"
 
-#include "transfer/SpinWait.h"
-
 namespace qv {
 
 void TProgressChannel::Report(TFileAction action, int64_t count, bool speedLimit) {
     if (!FHandler) return;
+    if (FDirect) {
+        FHandler(action, count, speedLimit);
+        return;
+    }
     {
         std::lock_guard lock(FLock);
         if (FClosed) return;
         FAction = action;
         FCount = count;
         FSpeedLimit = speedLimit;
-        FPending.store(true, std::memory_order_release);
+        FPending = true;
     }
-    FOwnerWake.notify_all();
-    if (SpinFor(kWorkerSpin, [this] { return !FPending.load(std::memory_order_acquire); })) {
-        // The owner has run the handler; take the lock once so its writes are ordered before ours.
-        std::lock_guard lock(FLock);
-        return;
-    }
+    // Woken outside the lock, so the owner does not wake only to wait for it.
+    FOwnerWake.notify_one();
     std::unique_lock lock(FLock);
-    FWorkerWake.wait(lock, [this] { return !FPending.load() || FClosed; });
+    FWorkerWake.wait(lock, [this] { return !FPending || FClosed; });
 }
 
 void TProgressChannel::MarkDone() {
@@ -29,16 +27,14 @@ void TProgressChannel::MarkDone() {
         std::lock_guard lock(FLock);
         FDone.store(true, std::memory_order_release);
     }
-    FOwnerWake.notify_all();
+    FOwnerWake.notify_one();
 }
 
 bool TProgressChannel::ServeFor(std::chrono::milliseconds timeout) {
-    const auto ready = [this] { return FPending.load(std::memory_order_acquire) || FDone.load(std::memory_order_acquire); };
-    if (FOwnerSpin.load(std::memory_order_relaxed))
-        SpinFor(std::min<std::chrono::microseconds>(kOwnerSpin, timeout), ready);
     std::unique_lock lock(FLock);
-    if (!FOwnerWake.wait_for(lock, timeout, ready)) return false;
-    if (!FPending.load()) return true;
+    if (!FOwnerWake.wait_for(lock, timeout, [this] { return FPending || FDone.load(std::memory_order_relaxed); }))
+        return false;
+    if (!FPending) return true;
     const TFileAction action = FAction;
     const int64_t count = FCount;
     const bool speedLimit = FSpeedLimit;
@@ -49,9 +45,9 @@ bool TProgressChannel::ServeFor(std::chrono::milliseconds timeout) {
         ~TRelease() {
             {
                 std::lock_guard l(C.FLock);
-                C.FPending.store(false, std::memory_order_release);
+                C.FPending = false;
             }
-            C.FWorkerWake.notify_all();
+            C.FWorkerWake.notify_one();
         }
     } release{*this};
     FHandler(action, count, speedLimit);
@@ -62,7 +58,7 @@ void TProgressChannel::Shutdown() {
     {
         std::lock_guard lock(FLock);
         FClosed = true;
-        FPending.store(false, std::memory_order_release);
+        FPending = false;
     }
     FWorkerWake.notify_all();
 }

@@ -2,9 +2,9 @@
 // Synchronous hand-off of progress reports from a worker thread to its owner thread.
 // The worker blocks in Report until the owner has run the handler on its own thread; the owner
 // waits in ServeFor, which wakes at once for a report or for the end of the worker (no polling).
-// Both sides first wait a short while without sleeping (yielding the processor), since the other
-// side usually answers within a block's time; waking a sleeping thread costs far more than that on
-// a virtual machine, and it would be paid twice per block.
+// Both sides block (no spinning, no yielding): on a busy machine the side that waits must not keep
+// the processor from the side it waits for. A body that the owner runs itself (RunHere) reports
+// straight to the handler.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +19,8 @@ public:
     // Set before the worker starts.
     void SetHandler(TProgressEvent handler) { FHandler = std::move(handler); }
     bool HasHandler() const { return static_cast<bool>(FHandler); }
+    // Set before the body runs: the body runs on the owner's thread, so reports need no hand-off.
+    void SetDirect(bool on) { FDirect = on; }
 
     // Worker side. Without a handler, or after Shutdown, a report is dropped.
     void Report(TFileAction action, int64_t count, bool speedLimit);
@@ -35,21 +37,15 @@ public:
     // Owner side, when it stops serving (destruction): releases a waiting worker for good.
     void Shutdown();
 
-    // How long each side waits without sleeping. A worker that keeps a helper thread busy turns
-    // the owner's spin off, so that the owner does not take the processor from that thread.
-    static constexpr std::chrono::microseconds kOwnerSpin{1000};
-    static constexpr std::chrono::microseconds kWorkerSpin{200};
-    void SetOwnerSpin(bool on) { FOwnerSpin.store(on, std::memory_order_relaxed); }
-
 private:
-    mutable std::mutex FLock;
+    std::mutex FLock;
     std::condition_variable FOwnerWake;
     std::condition_variable FWorkerWake;
     TProgressEvent FHandler;
-    std::atomic<bool> FPending{false};  // written under FLock, also read without it
-    bool FClosed = false;
+    bool FDirect = false;
+    bool FPending = false;  // under FLock
+    bool FClosed = false;   // under FLock
     std::atomic<bool> FDone{false};
-    std::atomic<bool> FOwnerSpin{true};
     TFileAction FAction = acNone;
     int64_t FCount = 0;
     bool FSpeedLimit = false;

@@ -1,21 +1,13 @@
 #include "transfer/WorkerHost.h"
 
-#include <chrono>
 #include <vector>
 
 #include "crypt/ThreadState.h"
-#include "transfer/SpinWait.h"
 
 namespace qv {
 
 namespace {
 
-// A host waits this long for its next body without sleeping: the owner starts the next small
-// file within microseconds, and waking a sleeping thread costs more than that on a virtual machine.
-constexpr std::chrono::microseconds kHostSpin{1000};
-// The owner waits this long for the end of a body without sleeping; normally it has already seen
-// the worker done and the host is back at its loop within a few instructions.
-constexpr std::chrono::microseconds kIdleSpin{200};
 // Idle hosts kept for later leases; more than this many end when they come back.
 constexpr size_t kKeepIdle = 4;
 
@@ -76,7 +68,6 @@ void TWorkerHost::Quit() {
     {
         std::lock_guard lock(FLock);
         FQuit = true;
-        FHasBody.store(true, std::memory_order_release);  // ends the thread's spin
     }
     FWake.notify_all();
 }
@@ -86,20 +77,17 @@ void TWorkerHost::Run(std::function<void()> body) {
         std::lock_guard lock(FLock);
         FBody = std::move(body);
         FBusy.store(true, std::memory_order_relaxed);
-        FHasBody.store(true, std::memory_order_release);
     }
     FWake.notify_one();
 }
 
 void TWorkerHost::WaitIdle() {
-    if (SpinFor(kIdleSpin, [this] { return Idle(); })) return;
     std::unique_lock lock(FLock);
     FIdle.wait(lock, [this] { return !FBusy.load(std::memory_order_relaxed); });
 }
 
 void TWorkerHost::Loop() {
     for (;;) {
-        SpinFor(kHostSpin, [this] { return FHasBody.load(std::memory_order_acquire); });
         std::function<void()> body;
         {
             std::unique_lock lock(FLock);
@@ -107,7 +95,6 @@ void TWorkerHost::Loop() {
             if (!FBody) return;
             body = std::move(FBody);
             FBody = nullptr;
-            FHasBody.store(false, std::memory_order_relaxed);
         }
         body();
         body = nullptr;

@@ -40,7 +40,6 @@ private:
     std::condition_variable FWake;  // a body or Quit for the thread
     std::condition_variable FIdle;  // the end of a body for the owner
     std::function<void()> FBody;    // under FLock
-    std::atomic<bool> FHasBody{false};
     std::atomic<bool> FBusy{false};
     bool FQuit = false;             // under FLock
     std::thread FThread;
