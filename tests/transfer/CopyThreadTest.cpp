@@ -45,6 +45,36 @@ TEST_F(CopyThreadTest, CopiesWithTimesAndReportsEveryBlockInOrderOnTheOwnerThrea
     EXPECT_EQ(Listing(), std::set<std::string>{"a.bin"});
 }
 
+// The owner may run a small file's body itself: the same file and the same reports as on a
+// worker thread, and a Stop given before it still counts.
+TEST_F(CopyThreadTest, RunHereGivesWhatTheThreadGives) {
+    const auto data = MakeData(3 * kBlock + 5, 12);
+    WriteAll(Src("a"), data);
+    std::vector<TReport> threaded, here;
+    {
+        TCopyThread w(Src("a"), To("threaded"), kBlock);
+        EXPECT_EQ(RunRecorded(w, threaded), 0u);
+    }
+    {
+        TCopyThread w(Src("a"), To("here"), kBlock);
+        w.SetOnProgress([&here](TFileAction a, int64_t c, bool) { here.push_back({a, c, std::this_thread::get_id()}); });
+        EXPECT_EQ(w.RunHere(), 0u);
+        EXPECT_TRUE(w.Done());
+        EXPECT_EQ(w.WaitFor(), 0u);  // a no-op afterwards
+    }
+    EXPECT_EQ(ReadAll(Out("here")), data);
+    EXPECT_EQ(MTimeOf(Out("here")), MTimeOf(Out("threaded")));
+    ASSERT_EQ(here.size(), threaded.size());
+    for (size_t i = 0; i < here.size(); ++i) {
+        EXPECT_EQ(here[i].Action, threaded[i].Action);
+        EXPECT_EQ(here[i].Count, threaded[i].Count);
+    }
+    TCopyThread stopped(Src("a"), To("stopped"), kBlock);
+    stopped.CancelThread();
+    EXPECT_EQ(stopped.RunHere(), 0x1080u);
+    EXPECT_EQ(Listing(), (std::set<std::string>{"here", "threaded"}));
+}
+
 TEST_F(CopyThreadTest, ZeroLengthSourceGivesTwoZeroReports) {
     WriteAll(Src("empty"), {});
     TCopyThread w(Src("empty"), To("empty"), kBlock);

@@ -71,6 +71,48 @@ TEST_F(DecryptThreadTest, FailuresLeaveNothingAndKeepTheExistingFile) {
     }
 }
 
+// A record of many blocks is decrypted ahead on a second thread and written from the ring: the
+// same bytes, the same reports per block, the same failures as the direct path.
+TEST_F(DecryptThreadTest, LargeRecordsReadAheadGiveTheSameResults) {
+    const auto data = MakeData(40 * kBlock + 17, 44);
+    const std::string good = MakeEnc("large", data, "secret");
+    const auto bytes = ReadAll(good);
+    WriteAll(Src("late-flip.enc"), FlipByte(bytes, bytes.size() - 100));
+    WriteAll(Src("cut.enc"), std::vector<uint8_t>(bytes.begin(), bytes.end() - 5 * kBlock));
+    {
+        TEncryption engine("secret", 0, kBlock);
+        TDecryptThread w(good, To("large"), &engine, kBlock);
+        std::vector<TReport> reports;
+        EXPECT_EQ(RunRecorded(w, reports), 0u);
+        EXPECT_EQ(ReadAll(Out("large")), data);
+        ASSERT_EQ(reports.size(), 41u);
+        for (size_t i = 0; i < reports.size(); ++i)
+            EXPECT_EQ(reports[i].Count, std::min<int64_t>((i + 1) * kBlock, data.size())) << i;
+    }
+    WriteText(Out("f"), "existing");
+    for (const std::string& source : {Src("late-flip.enc"), Src("cut.enc")}) {
+        SCOPED_TRACE(source);
+        TEncryption engine("secret", 0, kBlock);
+        TDecryptThread w(source, To("f"), &engine, kBlock);
+        w.Start();
+        EXPECT_EQ(w.WaitFor(), 0x610Bu);
+        EXPECT_EQ(ReadText(Out("f")), "existing");
+    }
+    {
+        TEncryption engine("secret", 0, kBlock);
+        TDecryptThread w(good, To("f"), &engine, kBlock);
+        int reports = 0;
+        w.SetOnProgress([&](TFileAction, int64_t, bool) {
+            if (++reports == 5) w.CancelThread();
+        });
+        w.Start();
+        EXPECT_EQ(w.WaitFor(), 0x6080u);
+        EXPECT_EQ(reports, 5);
+        EXPECT_EQ(ReadText(Out("f")), "existing");
+    }
+    EXPECT_EQ(Listing(), (std::set<std::string>{"f", "large"}));
+}
+
 TEST_F(DecryptThreadTest, WithoutEngineTheFileIsCopied) {
     const std::string enc = MakeEnc("e", MakeData(1000, 3), "secret");
     TDecryptThread w(enc, To("e.enc"), nullptr, kBlock);
