@@ -97,8 +97,15 @@ void TZipRead::Extract(size_t index, uint32_t timeStamp, uint16_t attr, const TT
                                                   FOnProgress);
     FZipThread->SetOverwrite(FOverwrite);
     if (FPauseRequested) FZipThread->Pause();
-    FZipThread->Start();
-    FZipThread->WaitFor(pump, std::chrono::milliseconds(10));
+    if (h.CSize <= static_cast<int64_t>(FBufferSize) && !FPauseRequested) {
+        // A member of one block goes through in one step on this thread: a hand-off to another
+        // thread and back would cost more than the member.
+        FZipThread->RunHere();
+        if (pump) pump();
+    } else {
+        FZipThread->Start();
+        FZipThread->WaitFor(pump, std::chrono::milliseconds(10));
+    }
     const TResultCode result = FZipThread->ErrorCode();
     const int systemError = FZipThread->SystemError();
     FZipThread.reset();
