@@ -40,9 +40,7 @@ TCrypt::~TCrypt() {
 }
 
 TEncryption::TEncryption(std::string_view password, int mode, uint32_t bufSize)
-    : TCrypt(password, mode, bufSize), FOverlap(std::thread::hardware_concurrency() >= 4) {
-    PrngInit(GatherEntropy, FPrngCtx);
-}
+    : TCrypt(password, mode, bufSize), FOverlap(std::thread::hardware_concurrency() >= 4) {}
 
 TEncryption::~TEncryption() { PrngClear(FPrngCtx); }
 
@@ -65,6 +63,12 @@ bool TEncryption::WriteHeader(TStream& dest) {
         const int saltLength = SaltLength(FMode);
         uint8_t salt[kMaxSaltLength];
         uint8_t pwdVer[kPwdVerLength];
+        // The pool is filled when the first salt is needed: an engine that only reads (one per
+        // encrypted zip archive of a restore, say) never asks the system for entropy.
+        if (!FPrngReady) {
+            PrngInit(GatherEntropy, FPrngCtx);
+            FPrngReady = true;
+        }
         PrngRandom(salt, static_cast<uint32_t>(saltLength), FPrngCtx);
         if (InitCryptContext(FMode, FPads, static_cast<uint32_t>(FPwd.size()), salt, pwdVer, FCryptCtx) != 0)
             return false;

@@ -90,7 +90,8 @@ public:
 private:
     void DoProgress(TFileAction action, bool speedLimit, int64_t count);
 
-    TPrngContext FPrngCtx;
+    TPrngContext FPrngCtx{};
+    bool FPrngReady = false;
     TProgressEvent FOnProgress;
     bool FOverlap;
     TMacPipeline FPipeline;  // declared last: its thread ends before anything it uses goes

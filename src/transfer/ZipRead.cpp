@@ -45,6 +45,8 @@ TZipRead::~TZipRead() {
 }
 
 void TZipRead::InitEncryption(std::string_view password, int keyMode) {
+    // The same password again (a run gives it before every encrypted member): the engines stay.
+    if (keyMode == FKeyMode && password.substr(0, kMaxPasswordBytes) == FPassword) return;
     for (auto& e : FEngines) e.reset();
     Wipe(FPassword);
     FPassword.assign(password.substr(0, kMaxPasswordBytes));
