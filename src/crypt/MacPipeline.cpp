@@ -12,11 +12,40 @@ constexpr uint32_t kSlice = 64 * 1024;
 
 }  // namespace
 
+void TMacPipeline::TCounter::Store(uint32_t value) {
+    FValue.store(value, std::memory_order_seq_cst);
+    // Seen no sleeper: any that comes now finds the new value before it sleeps.
+    if (FSleepers.load(std::memory_order_seq_cst) == 0) return;
+    { std::lock_guard lock(FLock); }
+    FChanged.notify_all();
+}
+
+template <typename Pred>
+uint32_t TMacPipeline::TCounter::Wait(Pred pred) {
+    uint32_t value = FValue.load(std::memory_order_acquire);
+    if (pred(value)) return value;
+    std::unique_lock lock(FLock);
+    FSleepers.fetch_add(1, std::memory_order_seq_cst);
+    FChanged.wait(lock, [&] {
+        value = FValue.load(std::memory_order_seq_cst);
+        return pred(value);
+    });
+    FSleepers.fetch_sub(1, std::memory_order_relaxed);
+    return value;
+}
+
+uint32_t TMacPipeline::TCounter::WaitChange(uint32_t seen) {
+    return Wait([seen](uint32_t v) { return v != seen; });
+}
+
+uint32_t TMacPipeline::TCounter::WaitAtLeast(uint32_t atLeast) {
+    return Wait([atLeast](uint32_t v) { return v >= atLeast; });
+}
+
 TMacPipeline::~TMacPipeline() {
     if (!FThread.joinable()) return;
     FStop.store(true, std::memory_order_relaxed);
-    FJob.fetch_add(1, std::memory_order_release);
-    FJob.notify_one();
+    FJob.Add(1);
     FThread.join();
 }
 
@@ -32,20 +61,10 @@ bool TMacPipeline::Start() {
     }
 }
 
-uint32_t TMacPipeline::WaitFor(std::atomic<uint32_t>& counter, uint32_t atLeast) {
-    uint32_t value = counter.load(std::memory_order_acquire);
-    while (value < atLeast) {
-        counter.wait(value, std::memory_order_acquire);
-        value = counter.load(std::memory_order_acquire);
-    }
-    return value;
-}
-
 void TMacPipeline::Run() {
     uint32_t seen = 0;
     for (;;) {
-        FJob.wait(seen, std::memory_order_acquire);
-        seen = FJob.load(std::memory_order_acquire);
+        seen = FJob.WaitChange(seen);
         if (FStop.load(std::memory_order_relaxed)) return;
         // Copy the job: once the last slice is reported the caller may post the next one.
         uint8_t* const data = FData;
@@ -55,11 +74,10 @@ void TMacPipeline::Run() {
         for (uint32_t done = 0; done < length;) {
             uint32_t end = std::min(length, done + kSlice);
             // Reading: only ciphertext already authenticated may be turned into plain data.
-            if (follow) end = std::min(end, WaitFor(FHashed, done + 1));
+            if (follow) end = std::min(end, FHashed.WaitAtLeast(done + 1));
             ApplyKeystream(data + done, end - done, ctx);
             done = end;
-            FStreamed.store(done, std::memory_order_release);
-            FStreamed.notify_one();
+            FStreamed.Store(done);
         }
     }
 }
@@ -69,10 +87,9 @@ void TMacPipeline::Post(uint8_t* data, uint32_t length, bool follow, TFCryptCont
     FLength = length;
     FFollow = follow;
     FCtx = &ctx;
-    FHashed.store(0, std::memory_order_relaxed);
-    FStreamed.store(0, std::memory_order_relaxed);
-    FJob.fetch_add(1, std::memory_order_release);
-    FJob.notify_one();
+    FHashed.Store(0);
+    FStreamed.Store(0);
+    FJob.Add(1);
 }
 
 bool TMacPipeline::Decrypt(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
@@ -83,10 +100,9 @@ bool TMacPipeline::Decrypt(uint8_t* buffer, size_t length, TFCryptContext& ctx) 
         const uint32_t end = std::min(n, done + kSlice);
         AuthenticateData(buffer + done, end - done, ctx);
         done = end;
-        FHashed.store(done, std::memory_order_release);
-        FHashed.notify_one();
+        FHashed.Store(done);
     }
-    WaitFor(FStreamed, n);
+    FStreamed.WaitAtLeast(n);
     return true;
 }
 
@@ -96,7 +112,7 @@ bool TMacPipeline::Encrypt(uint8_t* buffer, size_t length, TFCryptContext& ctx) 
     Post(buffer, n, false, ctx);
     // Only ciphertext enters the code: whatever the keystream has passed, and nothing beyond.
     for (uint32_t done = 0; done < n;) {
-        const uint32_t end = WaitFor(FStreamed, done + 1);
+        const uint32_t end = FStreamed.WaitAtLeast(done + 1);
         AuthenticateData(buffer + done, end - done, ctx);
         done = end;
     }

@@ -6,8 +6,10 @@
 // keystream when reading, after it when writing. One pipeline serves one engine, used from one
 // thread at a time.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "crypt/CryptContext.h"
@@ -30,9 +32,29 @@ public:
     bool Decrypt(uint8_t* buffer, size_t length, TFCryptContext& ctx);
 
 private:
+    // A count that one thread raises and another waits for. The raising side takes the lock only
+    // when the other side sleeps, and the waiting side blocks at once: it neither spins nor yields
+    // (std::atomic::wait yields a few times first, which on a busy machine costs whole time slices).
+    class TCounter {
+    public:
+        uint32_t Load() const { return FValue.load(std::memory_order_acquire); }
+        void Store(uint32_t value);
+        void Add(uint32_t n) { Store(FValue.load(std::memory_order_relaxed) + n); }
+        // Waits until the count differs from `seen` (or reaches `atLeast`); returns the count.
+        uint32_t WaitChange(uint32_t seen);
+        uint32_t WaitAtLeast(uint32_t atLeast);
+
+    private:
+        template <typename Pred>
+        uint32_t Wait(Pred pred);
+        std::atomic<uint32_t> FValue{0};
+        std::atomic<int> FSleepers{0};
+        std::mutex FLock;
+        std::condition_variable FChanged;
+    };
+
     bool Start();
     void Post(uint8_t* data, uint32_t length, bool follow, TFCryptContext& ctx);
-    static uint32_t WaitFor(std::atomic<uint32_t>& counter, uint32_t atLeast);
     void Run();
 
     std::thread FThread;
@@ -42,10 +64,10 @@ private:
     uint32_t FLength = 0;
     bool FFollow = false;  // reading: the keystream follows the code; writing: it leads
     TFCryptContext* FCtx = nullptr;
-    std::atomic<uint32_t> FJob{0};       // raised once per job; the helper sleeps on it
+    TCounter FJob;       // raised once per job; the helper sleeps on it
     std::atomic<bool> FStop{false};
-    std::atomic<uint32_t> FHashed{0};    // bytes the calling thread has authenticated
-    std::atomic<uint32_t> FStreamed{0};  // bytes the helper has run the keystream over
+    TCounter FHashed;    // bytes the calling thread has authenticated
+    TCounter FStreamed;  // bytes the helper has run the keystream over
 };
 
 }  // namespace qv
