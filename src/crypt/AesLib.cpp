@@ -30,9 +30,11 @@ TCrypt::TCrypt(std::string_view password, int mode, uint32_t bufSize)
       CBuffer(std::make_unique<uint8_t[]>(CBufSize)) {
     FPwd.assign(password.substr(0, kMaxPasswordBytes));
     PreparePasswordPads(reinterpret_cast<const uint8_t*>(FPwd.data()), FPwd.size(), FPads);
+    FKeys = std::make_shared<TKeyCache>(FPads, FMode);
 }
 
 TCrypt::~TCrypt() {
+    FKeys->Clear();
     OPENSSL_cleanse(FPwd.data(), FPwd.size());
     ClearPasswordPads(FPads);
     // The work buffer held plain data.
@@ -113,7 +115,13 @@ bool TEncryption::ReadHeader(TStream& source) {
         const size_t headerLength = static_cast<size_t>(saltLength + kPwdVerLength);
         if (ReadFully(source, header, headerLength) != headerLength) return false;
         uint8_t expected[kPwdVerLength];
-        if (InitCryptContext(FMode, FPads, static_cast<uint32_t>(FPwd.size()), header, expected, FCryptCtx) != 0)
+        // The keys may have been derived ahead (see KeyCache.h); otherwise they are derived now.
+        struct TMaterial {
+            uint8_t Bytes[kMaxKeyMaterial];
+            ~TMaterial() { OPENSSL_cleanse(Bytes, sizeof Bytes); }
+        } material;
+        FKeys->Take(header, material.Bytes);
+        if (InitCryptContextFromKeys(FMode, static_cast<uint32_t>(FPwd.size()), material.Bytes, expected, FCryptCtx) != 0)
             return false;
         return header[saltLength] == expected[0] && header[saltLength + 1] == expected[1];
     } catch (const std::exception&) {

@@ -11,6 +11,7 @@
 #include "core/Progress.h"
 #include "core/Stream.h"
 #include "crypt/CryptContext.h"
+#include "crypt/KeyCache.h"
 #include "crypt/MacPipeline.h"
 #include "crypt/Prng.h"
 
@@ -35,12 +36,17 @@ public:
     int GetHeaderSize() const { return SaltLength(FMode) + kPwdVerLength; }
     int GetTrailerSize() const { return kMacLength; }
     uint32_t BufSize() const { return CBufSize; }
+    // Keys of records that this engine will read, derived ahead of time (by any thread, through
+    // the cache's DeriveAhead); ReadHeader takes them from here. A holder may keep the cache past
+    // the engine's life: the engine wipes it when it goes.
+    const std::shared_ptr<TKeyCache>& KeyCache() const { return FKeys; }
 
 protected:
     int FMode;
     TFCryptContext FCryptCtx;
     std::string FPwd;
     TPasswordPads FPads;  // HMAC pad states of FPwd, computed once: key set-up per record needs only the salt
+    std::shared_ptr<TKeyCache> FKeys;
     uint32_t CBufSize;
     std::unique_ptr<uint8_t[]> CBuffer;
 };

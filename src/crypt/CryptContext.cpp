@@ -99,16 +99,18 @@ TFCryptContext::~TFCryptContext() {
     OPENSSL_cleanse(FKeystream, sizeof FKeystream);
 }
 
-int InitCryptContext(int mode, const TPasswordPads& pads, uint32_t passwordLength, const uint8_t* salt,
-                     uint8_t* pwdVer, TFCryptContext& ctx) {
+void DeriveKeyMaterial(int mode, const TPasswordPads& pads, const uint8_t* salt, uint8_t* material) {
+    DeriveKey(pads, salt, static_cast<size_t>(SaltLength(mode)), kKeyIterations, material,
+              static_cast<size_t>(KeyMaterialLength(mode)));
+}
+
+int InitCryptContextFromKeys(int mode, uint32_t passwordLength, const uint8_t* material, uint8_t* pwdVer,
+                             TFCryptContext& ctx) {
     if (passwordLength > 128) return kPasswordTooLong;
     if (mode < 1 || mode > 3) return kBadKeyMode;
     ctx.FMode = mode;
     ctx.FPwdLength = passwordLength;
     const int keyLength = KeyLength(mode);
-    uint8_t material[kMaxKeyMaterial];
-    DeriveKey(pads, salt, static_cast<size_t>(SaltLength(mode)), kKeyIterations, material,
-              static_cast<size_t>(KeyMaterialLength(mode)));
     ctx.FPosition = 16;
     std::memset(ctx.FCounter, 0, sizeof ctx.FCounter);
 
@@ -124,9 +126,21 @@ int InitCryptContext(int mode, const TPasswordPads& pads, uint32_t passwordLengt
     ctx.FMacLive = ok;
     pwdVer[0] = material[2 * keyLength];
     pwdVer[1] = material[2 * keyLength + 1];
-    OPENSSL_cleanse(material, sizeof material);
     if (!ok) throw std::bad_alloc();
     return 0;
+}
+
+int InitCryptContext(int mode, const TPasswordPads& pads, uint32_t passwordLength, const uint8_t* salt,
+                     uint8_t* pwdVer, TFCryptContext& ctx) {
+    if (passwordLength > 128) return kPasswordTooLong;
+    if (mode < 1 || mode > 3) return kBadKeyMode;
+    uint8_t material[kMaxKeyMaterial];
+    DeriveKeyMaterial(mode, pads, salt, material);
+    struct TWipe {
+        uint8_t* M;
+        ~TWipe() { OPENSSL_cleanse(M, kMaxKeyMaterial); }
+    } wipe{material};
+    return InitCryptContextFromKeys(mode, passwordLength, material, pwdVer, ctx);
 }
 
 int InitCryptContext(int mode, const uint8_t* password, uint32_t passwordLength, const uint8_t* salt,

@@ -37,7 +37,7 @@ public:
     TFCryptContext& operator=(const TFCryptContext&) = delete;
 
 private:
-    friend int InitCryptContext(int, const TPasswordPads&, uint32_t, const uint8_t*, uint8_t*, TFCryptContext&);
+    friend int InitCryptContextFromKeys(int, uint32_t, const uint8_t*, uint8_t*, TFCryptContext&);
     friend void EncryptData(uint8_t*, size_t, TFCryptContext&);
     friend void DecryptData(uint8_t*, size_t, TFCryptContext&);
     friend void AuthenticateData(const uint8_t*, size_t, TFCryptContext&);
@@ -62,6 +62,13 @@ int InitCryptContext(int mode, const uint8_t* password, uint32_t passwordLength,
 // The same from the pad states of a password prepared once with PreparePasswordPads.
 int InitCryptContext(int mode, const TPasswordPads& pads, uint32_t passwordLength, const uint8_t* salt,
                      uint8_t* pwdVer, TFCryptContext& ctx);
+
+// The two halves of InitCryptContext, for keys derived ahead of their use (see KeyCache.h):
+// the key material (KeyMaterialLength(mode) bytes) of a password and salt, and the set-up of a
+// context from it. The set-up has InitCryptContext's results and leaves `material` as it was.
+void DeriveKeyMaterial(int mode, const TPasswordPads& pads, const uint8_t* salt, uint8_t* material);
+int InitCryptContextFromKeys(int mode, uint32_t passwordLength, const uint8_t* material, uint8_t* pwdVer,
+                             TFCryptContext& ctx);
 
 // Encrypts in place, then adds the ciphertext to the authentication code.
 void EncryptData(uint8_t* buffer, size_t length, TFCryptContext& ctx);

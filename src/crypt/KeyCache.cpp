@@ -1,0 +1,129 @@
+#include "crypt/KeyCache.h"
+
+#include <openssl/crypto.h>
+
+#include <cstring>
+
+namespace qv {
+
+namespace {
+
+// Wipes a local copy of key material when it goes.
+struct TLocalMaterial {
+    uint8_t Bytes[kMaxKeyMaterial];
+    ~TLocalMaterial() { OPENSSL_cleanse(Bytes, sizeof Bytes); }
+};
+
+}  // namespace
+
+TKeyCache::TKeyCache(const TPasswordPads& pads, int mode) : FPads(pads), FMode(mode) {}
+
+TKeyCache::~TKeyCache() {
+    for (TEntry& e : FEntries) Wipe(e);
+    ClearPasswordPads(FPads);
+}
+
+void TKeyCache::Wipe(TEntry& e) {
+    OPENSSL_cleanse(e.Material, sizeof e.Material);
+    OPENSSL_cleanse(e.Salt, sizeof e.Salt);
+    e.State = TState::stFree;
+}
+
+TKeyCache::TEntry* TKeyCache::Find(const uint8_t* salt) {
+    for (TEntry& e : FEntries)
+        if (e.State != TState::stFree && std::memcmp(e.Salt, salt, static_cast<size_t>(SaltLength())) == 0) return &e;
+    return nullptr;
+}
+
+// A place for a new entry: a free one, else the oldest taken one (only its salt is left), else the
+// oldest ready key, which is wiped. Derivations in progress keep their places.
+TKeyCache::TEntry* TKeyCache::Claim(const uint8_t* salt) {
+    TEntry* best = nullptr;
+    auto rank = [](TState s) { return s == TState::stFree ? 0 : s == TState::stTaken ? 1 : 2; };
+    for (TEntry& e : FEntries) {
+        if (e.State == TState::stDeriving) continue;
+        if (best == nullptr || rank(e.State) < rank(best->State) ||
+            (rank(e.State) == rank(best->State) && e.Age < best->Age))
+            best = &e;
+    }
+    if (best == nullptr) return nullptr;
+    Wipe(*best);
+    best->State = TState::stDeriving;
+    best->Age = ++FClock;
+    best->Generation = FGeneration;
+    std::memcpy(best->Salt, salt, static_cast<size_t>(SaltLength()));
+    return best;
+}
+
+bool TKeyCache::DeriveInto(TEntry& e, std::unique_lock<std::mutex>& lock) {
+    const uint64_t generation = e.Generation;
+    uint8_t salt[kMaxSaltLength];
+    std::memcpy(salt, e.Salt, sizeof salt);
+    TLocalMaterial m;
+    lock.unlock();
+    DeriveKeyMaterial(FMode, FPads, salt, m.Bytes);
+    lock.lock();
+    const bool kept = generation == FGeneration;
+    if (kept) {
+        std::memcpy(e.Material, m.Bytes, sizeof m.Bytes);
+        e.State = TState::stReady;
+    } else {
+        Wipe(e);
+    }
+    FDerived.notify_all();
+    return kept;
+}
+
+void TKeyCache::DeriveAhead(const uint8_t* salt) {
+    std::unique_lock lock(FLock);
+    if (Find(salt) != nullptr) return;
+    if (TEntry* e = Claim(salt)) DeriveInto(*e, lock);
+}
+
+void TKeyCache::Take(const uint8_t* salt, uint8_t* material) {
+    const size_t length = static_cast<size_t>(KeyMaterialLength(FMode));
+    std::unique_lock lock(FLock);
+    TEntry* e = Find(salt);
+    // Another thread derives it: wait for its result rather than derive it a second time.
+    while (e != nullptr && e->State == TState::stDeriving) {
+        FDerived.wait(lock);
+        e = Find(salt);
+    }
+    if (e != nullptr && e->State == TState::stReady) {
+        std::memcpy(material, e->Material, length);
+        OPENSSL_cleanse(e->Material, sizeof e->Material);
+        e->State = TState::stTaken;
+        return;
+    }
+    // Not there: derived here. The claim keeps the helper from deriving it too.
+    if (e == nullptr) e = Claim(salt);
+    if (e == nullptr) {
+        lock.unlock();
+        DeriveKeyMaterial(FMode, FPads, salt, material);
+        return;
+    }
+    e->State = TState::stDeriving;
+    const uint64_t generation = e->Generation = FGeneration;
+    lock.unlock();
+    DeriveKeyMaterial(FMode, FPads, salt, material);
+    lock.lock();
+    if (generation == FGeneration) e->State = TState::stTaken;
+    else Wipe(*e);
+    FDerived.notify_all();
+}
+
+void TKeyCache::Clear() {
+    std::lock_guard lock(FLock);
+    ++FGeneration;
+    for (TEntry& e : FEntries)
+        if (e.State != TState::stDeriving) Wipe(e);
+}
+
+int TKeyCache::ReadyCount() const {
+    std::lock_guard lock(FLock);
+    int n = 0;
+    for (const TEntry& e : FEntries) n += e.State == TState::stReady;
+    return n;
+}
+
+}  // namespace qv
