@@ -15,11 +15,15 @@
 // blocks. The target appears under its final name only after it was written and verified
 // completely; on failure or Stop nothing is left there and an existing file stays as it was.
 //
+// A file small enough to move in one block is better run by the owner itself: w.RunHere().
+//
 // Zip archives: TZipRead (see ZipRead.h). Gzip headers: GzipFile.h. Zip records: ZipFormat.h.
+// Keys of the next encrypted files of a run, derived on a helper thread: KeyLookAhead.h.
 #include "transfer/CopyThread.h"
 #include "transfer/DecryptThread.h"
 #include "transfer/GUnZipThread.h"
 #include "transfer/GzipFile.h"
+#include "transfer/KeyLookAhead.h"
 #include "transfer/ZipError.h"
 #include "transfer/ZipRead.h"
 #include "transfer/ZipReadThread.h"

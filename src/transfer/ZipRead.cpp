@@ -10,6 +10,7 @@
 #include "core/TargetDir.h"
 #include "core/Translate.h"
 #include "crypt/AesLib.h"
+#include "transfer/KeyLookAhead.h"
 #include "transfer/ZipReadThread.h"
 
 namespace qv {
@@ -71,6 +72,15 @@ void TZipRead::ReadDirectory() {
 }
 
 const std::vector<TZipEntry>& TZipRead::Directory() const { return FFileList; }
+
+void TZipRead::ExpectEntry(size_t index, TKeyLookAhead& ahead) {
+    if (index >= FFileList.size()) return;
+    const TPkHeader& h = FFileList[index].Header;
+    if (!h.Encrypted() || h.ErrCode != 0 || !h.NameSafe) return;
+    // The engine that Extract will use for this entry.
+    if (TEncryption* engine = EngineFor(h.AesStrength != 0 ? h.AesStrength : FKeyMode))
+        ahead.ExpectMember(FZipName, h, engine->KeyCache());
+}
 
 void TZipRead::ExtractToFile(int64_t offset, uint32_t timeStamp, uint16_t attr, const TTargetName& target,
                              const TPump& pump) {

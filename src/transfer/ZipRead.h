@@ -26,6 +26,7 @@
 
 namespace qv {
 
+class TKeyLookAhead;
 class TZipReadThread;
 
 class TZipRead {
@@ -63,6 +64,10 @@ public:
     // the target folder. Raises EZipError 0x4123 when the entry's name is unsafe, 0x4101 when the
     // folder cannot be made.
     void CreateFolderEntry(size_t index, TTargetDir& dir, const std::string& relPath);
+
+    // Lets `ahead` derive the key of the directory entry `index` before it is extracted (nothing
+    // for an entry that is not encrypted, or while no password is known).
+    void ExpectEntry(size_t index, TKeyLookAhead& ahead);
 
     // True after an extraction that failed on the target side (write failure, target full).
     bool ErrorFlag() const { return FErrorFlag; }

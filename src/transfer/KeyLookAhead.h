@@ -1,0 +1,73 @@
+#pragma once
+// Derives the keys of the next encrypted files or members of a run on a helper thread while the
+// current one is restored: key derivation is most of the cost of a small encrypted file, and the
+// run's own thread has the file work to do. The helper reads each record's salt the way the worker
+// will (a ".enc" file starts with it, a ".gze" body follows the gzip header, an encrypted member's
+// data follows its local header) and puts the keys into the engine's key cache (crypt/KeyCache.h),
+// where the worker's engine finds them. A salt read wrongly or a file that changed only means a
+// key nobody takes: the cache is keyed by salt, so no record ever gets a wrong key.
+//
+// The run's thread queues items in the run's order, a few ahead of the one it restores (the helper
+// runs through the queue as fast as it can). Clear and destruction drop what has not begun and wait
+// for the item in progress.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "transfer/WorkerHost.h"
+#include "transfer/ZipFormat.h"
+
+namespace qv {
+
+class TKeyCache;
+class TStream;
+
+class TKeyLookAhead {
+public:
+    TKeyLookAhead() = default;
+    ~TKeyLookAhead();
+    TKeyLookAhead(const TKeyLookAhead&) = delete;
+    TKeyLookAhead& operator=(const TKeyLookAhead&) = delete;
+
+    // A backup file whose record the engine of `keys` will read: a ".enc" file (`gzip` false) or a
+    // gzip file (`gzip` true; nothing is derived unless its header marks an encrypted body).
+    void ExpectFile(const std::string& path, bool gzip, std::shared_ptr<TKeyCache> keys);
+    // An encrypted member of an archive (its central entry), for the engine of `keys`.
+    void ExpectMember(const std::string& archive, const TPkHeader& entry, std::shared_ptr<TKeyCache> keys);
+    // Drops the items not begun; waits for the one in progress.
+    void Clear();
+    // Waits until every item queued has been dealt with.
+    void Drain();
+    // Items queued and not yet begun.
+    size_t Waiting() const;
+
+private:
+    struct TItem {
+        std::string Path;  // the backup file, or the archive
+        bool Gzip = false;
+        bool Member = false;
+        TPkHeader Entry;
+        std::shared_ptr<TKeyCache> Keys;
+    };
+    void Add(TItem item);
+    void Helper();
+    void Derive(const TItem& item);
+    bool ReadSalt(const TItem& item, uint8_t* salt, size_t length);
+
+    mutable std::mutex FLock;
+    std::condition_variable FChanged;
+    std::deque<TItem> FQueue;  // under FLock
+    bool FBusy = false;        // the helper works on an item (under FLock)
+    bool FStop = false;        // under FLock
+    bool FStarted = false;     // a helper runs (caller's side)
+    TWorkerHostLease FHost;
+    // The helper's own handle on the last archive it read (the worker reads through another).
+    std::string FArchiveName;
+    std::unique_ptr<TStream> FArchive;
+};
+
+}  // namespace qv
