@@ -201,14 +201,16 @@ TResultCode TCopyThread::CopyLentBlocks(TLendingSource& lender, std::span<const 
                 size_t read = 0;
                 try {
                     read = ReadFully(source, FBuffer.get(), n - got);
-                } catch (const EStreamError&) {
+                } catch (const EStreamError& e) {
+                    FSysError = e.OsError();
                     return sevError + rcReadFailed;
                 }
                 if (read == 0) return sevError + rcReadFailed;
                 piece = {FBuffer.get(), read};
             }
             FCrc = Crc32Update(FCrc, piece.data(), piece.size());
-            if (const TResultCode code = WriteToTarget(*sDest, piece.data(), piece.size()); code != 0) return code;
+            if (const TResultCode code = WriteToTarget(*sDest, piece.data(), piece.size(), FSysError); code != 0)
+                return code;
             got += piece.size();
             piece = {};
         }
