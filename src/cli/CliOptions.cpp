@@ -32,7 +32,7 @@ const char* const kJsonSchema =
               "kind": "file"|"gzip"|"encrypted"|"member"|"folder", "encrypted": BOOL,
               "state": STATE, "reason": REASON or null, "code": N or null, "code_text": STR or null,
               "system_error": STR or null, "time_diff": N or null, "size": N or null}, ...],
-   "messages": [{"kind": "error"|"info"|"question", "text": STR, "answer": BOOL (questions)}, ...]})";
+   "messages": [{"kind": "error"|"question", "text": STR, "answer": BOOL (questions)}, ...]})";
 const char* const kExamplesFiles = R"(  qvrestore-cli files --target ~/restored /backup/docs/report.docx.gze /backup/docs/notes.txt.gz
   qvrestore-cli files --target ~/restored /backup/arch.zip/sub/a.txt
 )";

@@ -11,7 +11,7 @@
 namespace qv {
 
 struct TReportMessage {
-    std::string Kind;  // "error", "info" or "question"
+    std::string Kind;  // "error" or "question"
     std::string Text;  // as the command line words it, lines separated by "\n"
     int Answer = -1;   // questions: 1 Yes, 0 No
 };

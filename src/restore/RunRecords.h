@@ -27,7 +27,8 @@ enum class TItemState : int {
 };
 
 // Why, beside the state. A kept or skipped item always names its cause; a failed item names one,
-// or icNone when its Code (a worker's or the zip reader's result) says it all.
+// or icNone when its Code (a worker's or the zip reader's result) says it all. The numbers are kept;
+// a new cause is added at the end.
 enum class TItemCause : int {
     icNone = 0,
     // kept by the overwrite rule
@@ -119,17 +120,18 @@ enum class TMessageId : int {
     miNoSourceSelected = 4,    // error: no source folder selected
     miNoFilesFound = 5,        // error: the schedule scan found no candidate below Path
     miTargetInsideSource = 6,  // error: the target (Path) lies inside the folder to restore (Source)
-    miItemFailed = 7,          // error: the one selected item failed (Code); its record came before
+    miItemFailed = 7,          // error: the one selected item failed (Code; Path: its name as the error
+                               // list would show it); its record came before
 };
 
 struct TMessage {
     TMessageId Id = TMessageId::miCreateTarget;
     // The text as the window shows it: translated, lines broken by "\r\n".
     std::string Text;
-    std::string Path;
-    std::string Source;
-    uint64_t Count = 0;
-    TResultCode Code = 0;
+    std::string Path;     // the folder or file it is about (see TMessageId), else empty
+    std::string Source;   // miTargetInsideSource: the folder to restore; miItemFailed: the item's source
+    uint64_t Count = 0;   // miStartSchedule: the number of candidates
+    TResultCode Code = 0; // miItemFailed: the item's result code
 };
 
 // The kind of encrypted item a password is asked for, and what OK with an empty password does:

@@ -54,7 +54,6 @@ TEST(RunReport, ExitStatusAndStatus) {
         {"not found", [](TRunReport& r) { r.AddItem(Item("/b/x", TItemState::isFailed, TItemCause::icNotFound)); }, 1, "errors"},
         {"no password", [](TRunReport& r) { r.AddItem(Item("/b/x.enc", TItemState::isFailed, TItemCause::icNoPassword)); }, 1, "errors"},
         {"message", [](TRunReport& r) { r.AddMessage({"error", "No files found!"}); }, 1, "errors"},
-        {"info", [](TRunReport& r) { r.AddMessage({"info", "note"}); }, 0, "ok"},
         {"declined", [](TRunReport& r) { r.AddMessage({"question", "create?", 0}); r.SetDeclined(); }, 3, "declined"},
         {"cancelled", [](TRunReport& r) { r.AddItem(Item("/b/x", TItemState::isFailed)); r.SetCancelled(); }, 3, "cancelled"},
         {"refused", [](TRunReport& r) { r.AddMessage({"error", "inside"}); r.SetRefused(); }, 2, "refused"},
