@@ -212,58 +212,68 @@ TEST_F(CliOutcomes, SummaryCountsKeptSkippedAndEveryError) {
 }
 
 // A failure names its real cause: the system's reason beside "Could not create file", a kept
-// read-only file, a full disk while decrypting (not a wrong password).
+// read-only file, a full disk while decrypting (a write failure: no word of passwords, one try).
 TEST_F(CliOutcomes, FailuresGiveTheirRealCause) {
-    qvtest::Run("mkdir -p " + Quote(Backup + "/sub"));
     qvtest::WriteText(Backup + "/a.txt", "backup\n");
-    qvtest::WriteText(Backup + "/sub/b.txt", "below\n");
     const std::string create = "Error: Could not create file (Copy): ";
-
-    // A read-only file kept by --keep-readonly.
-    const std::string ro = Dir / "ro";
-    qvtest::Run("mkdir -p " + Quote(ro));
-    qvtest::WriteText(ro + "/a.txt", "mine\n");
-    ::chmod((ro + "/a.txt").c_str(), 0444);
-    TResult r = RunCli({"files", "--target", ro, "--overwrite", "always", "--keep-readonly", Backup + "/a.txt"});
-    EXPECT_EQ(r.Status, 1) << Dump(r);
-    EXPECT_EQ(r.Out, "Error restoring file: " + Backup + "/a.txt\n   " + create +
-                         "a read-only file is in the way (kept by --keep-readonly)\n0 files copied - 1 errors\n");
-    r = RunCli({"files", "--target", ro, "--overwrite", "always", "--keep-readonly", "--json", Backup + "/a.txt"});
-    EXPECT_EQ(ItemsOf(r, Backup), "failed read-only-kept a.txt\nerror_count 1 errors 1\n");
-    EXPECT_EQ(qvtest::ReadText(ro + "/a.txt"), "mine\n");
-
-    // A folder the user may not write to.
-    const std::string closed = Dir / "closed";
-    qvtest::Run("mkdir -p " + Quote(closed) + " && chmod -R a+rwX " + Quote(Dir.Path()) + " && chmod 0555 " + Quote(closed));
-    r = RunCli({"files", "--target", closed, Backup + "/a.txt"}, {}, UnprivilegedUid());
-    EXPECT_EQ(r.Status, 1) << Dump(r);
-    EXPECT_NE(r.Out.find(create + std::strerror(EACCES) + "\n"), std::string::npos) << Dump(r);
-
-    // A link in the way of a folder below the target.
-    const std::string linked = Dir / "linked";
-    qvtest::Run("mkdir -p " + Quote(linked) + " " + Quote(Dir / "elsewhere") + " && ln -s " + Quote(Dir / "elsewhere") +
-                " " + Quote(linked + "/sub"));
-    r = RunCli({"dir", "--target", linked, "--yes", Backup});
-    EXPECT_EQ(r.Status, 1) << Dump(r);
-    EXPECT_NE(r.Out.find("Error restoring file: " + Backup + "/sub/b.txt\n   " + create + std::strerror(ELOOP) + "\n"),
-              std::string::npos)
-        << Dump(r);
-    EXPECT_EQ(Files(Dir / "elsewhere"), std::vector<std::string>{});
-
-    // A full disk while an ".enc" file is decrypted: a write failure, one try, no word of passwords.
-    if (geteuid() != 0) return;
+    // A read-only file at the target, a folder the user may not write to, a link in the way.
+    const std::string ro = Dir / "ro", closed = Dir / "closed", linked = Dir / "linked";
+    qvtest::Run("mkdir -p " + Quote(ro) + " " + Quote(closed) + " " + Quote(linked) + " " + Quote(Dir / "elsewhere") +
+                " && ln -s " + Quote(Dir / "elsewhere") + " " + Quote(linked + "/sub") + " && chmod -R a+rwX " +
+                Quote(Dir.Path()) + " && chmod 0555 " + Quote(closed));
+    // A medium too small for the file (needs root to mount it).
     const std::string small = Dir / "small";
-    qvtest::Run("mkdir -p " + Quote(small));
-    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) return;
-    qvtest::WriteAll(Dir / "big", qvtest::MakeData(2 * 1024 * 1024, 9, false));
-    Mk("enc", Dir / "big", Backup + "/big.enc");
-    r = RunCli({"files", "--target", small, "--password-file", Dir / "pw", Backup + "/big.enc"});
-    ::umount2(small.c_str(), MNT_DETACH);
-    EXPECT_EQ(r.Status, 1) << Dump(r);
-    EXPECT_EQ(r.Out.find("Decryption failed"), std::string::npos) << Dump(r);
-    EXPECT_TRUE(r.Out.find("Error: Low disk space (Decrypt): " + std::string(std::strerror(ENOSPC))) != std::string::npos ||
-                r.Out.find("Error: Could not write to file (Decrypt): ") != std::string::npos)
-        << Dump(r);
+    bool haveSmall = false;
+    if (geteuid() == 0) {
+        qvtest::Run("mkdir -p " + Quote(small));
+        haveSmall = ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") == 0;
+        qvtest::WriteAll(Dir / "big", qvtest::MakeData(2 * 1024 * 1024, 9, false));
+        Mk("enc", Dir / "big", Backup + "/big.enc");
+    }
+
+    qvtest::Run("mkdir -p " + Quote(Dir / "lb/sub") + " && chmod -R a+rwX " + Quote(Dir / "lb"));
+    qvtest::WriteText(Dir / "lb/sub/b.txt", "below\n");
+
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Args;
+        int Uid;
+        std::string Source;  // of the one failed item, below the test's folder
+        std::string Reason;
+        std::string Item;    // its state and reason
+        bool SystemError;    // the JSON names the system's reason
+    };
+    const std::vector<TCase> cases = {
+        {"read-only kept", {"files", "--target", ro, "--overwrite", "always", "--keep-readonly", Backup + "/a.txt"}, -1,
+         "backup/a.txt", create + "a read-only file is in the way (kept by --keep-readonly)", "failed read-only-kept", false},
+        {"permission denied", {"files", "--target", closed, Backup + "/a.txt"}, UnprivilegedUid(), "backup/a.txt",
+         create + std::strerror(EACCES), "failed -", true},
+        {"a link in the way", {"dir", "--target", linked, "--yes", Dir / "lb"}, -1, "lb/sub/b.txt",
+         create + std::strerror(ELOOP), "failed -", true},
+        {"full disk", {"files", "--target", small, "--password-file", Dir / "pw", Backup + "/big.enc"}, -1,
+         "backup/big.enc", "Error: Low disk space (Decrypt): " + std::string(std::strerror(ENOSPC)), "failed -", true},
+    };
+    for (const TCase& c : cases) {
+        if (std::string(c.Name) == "full disk" && !haveSmall) continue;
+        // A read-only target for every run.
+        ::unlink((ro + "/a.txt").c_str());
+        qvtest::WriteText(ro + "/a.txt", "mine\n");
+        ::chmod((ro + "/a.txt").c_str(), 0444);
+        TResult r = RunCli(c.Args, {}, c.Uid);
+        EXPECT_EQ(r.Status, 1) << c.Name << "\n" << Dump(r);
+        EXPECT_EQ(r.Out.rfind("Error restoring file: " + Dir / c.Source + "\n   " + c.Reason + "\n", 0), 0u)
+            << c.Name << "\n" << r.Out;
+        EXPECT_EQ(r.Out.find("Decryption failed"), std::string::npos) << c.Name;
+        std::vector<std::string> json = c.Args;
+        json.push_back("--json");
+        r = RunCli(json, {}, c.Uid);
+        EXPECT_EQ(r.Status, 1) << c.Name;
+        EXPECT_EQ(ItemsOf(r, Dir.Path()), c.Item + " " + c.Source + "\nerror_count 1 errors 1\n") << c.Name;
+        EXPECT_EQ(r.Out.find("\"system_error\": null") == std::string::npos, c.SystemError) << c.Name << "\n" << r.Out;
+    }
+    if (haveSmall) ::umount2(small.c_str(), MNT_DETACH);
+    EXPECT_EQ(qvtest::ReadText(ro + "/a.txt"), "mine\n");
+    EXPECT_EQ(Files(Dir / "elsewhere"), std::vector<std::string>{});
 }
 
 // Names from archives and file systems reach the terminal escaped, on standard output and standard
