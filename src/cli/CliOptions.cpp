@@ -7,9 +7,11 @@
 #include <ostream>
 
 #include "cli/CliTexts.h"
+#include "cli/ParserText.h"
 #include "cli/TerminalText.h"
 #include "core/FileSystem.h"
 #include "core/Translate.h"
+#include "startup/LangUtils.h"
 
 namespace qv {
 
@@ -19,9 +21,6 @@ namespace {
 const char* const kSynopsis = R"(  qvrestore-cli files    --target DIR [options] SOURCE...
   qvrestore-cli dir      --target DIR [options] SOURCE
   qvrestore-cli schedule --target DIR [options] --date YYYY-MM-DD [--sets MASK] [--drive MASK] BASE
-options: --overwrite always|older|never (default never)  --tolerance SECONDS (default 2)  --ignore-dst
-         --no-unpack   --keep-readonly   --yes   --json   --quiet
-         --password-file FILE | --password-command CMD | env QVRESTORE_PASSWORD | terminal prompt
 )";
 // The shape of the JSON object: names, not texts.
 const char* const kJsonSchema =
@@ -65,17 +64,24 @@ std::string OptionsHelp() {
 
 std::string Examples(const char* examples) { return "\n" + Translate(clitexts::kHelpExamples) + "\n" + examples; }
 
-void AddCommonOptions(CLI::App* sub, TCliOptions& o, std::string& overwrite) {
+// The values that the parser takes as typed and that are checked after it, so that a wrong one is
+// reported in the language in use.
+struct TTypedValues {
+    std::string Overwrite = "never";
+    std::string Tolerance = "2";
+    std::string Date;
+    std::string Lang;
+};
+
+void AddCommonOptions(CLI::App* sub, TCliOptions& o, TTypedValues& typed) {
     using namespace clitexts;
+    // A mode makes its help flag before it takes over the option group's name: made again.
+    sub->set_help_flag("-h,--help", Translate(kHelpHelp));
     sub->add_option("--target", o.Target, Translate(kHelpTarget))->required()->type_name("DIR");
-    sub->add_option("--overwrite", overwrite, Translate(kHelpOverwrite))
-        ->check(CLI::IsMember({"always", "older", "never"}))
+    sub->add_option("--overwrite", typed.Overwrite, Translate(kHelpOverwrite))
         ->default_str("never")
-        ->type_name("MODE");
-    sub->add_option("--tolerance", o.Tolerance, Translate(kHelpTolerance))
-        ->check(CLI::Range(0, 2147483647))
-        ->default_str("2")
-        ->type_name("SECONDS");
+        ->type_name("always|older|never");
+    sub->add_option("--tolerance", typed.Tolerance, Translate(kHelpTolerance))->default_str("2")->type_name("SECONDS");
     sub->add_flag("--ignore-dst", o.IgnoreDst, Translate(kHelpIgnoreDst));
     sub->add_flag_function("--no-unpack", [&o](int64_t) { o.Unpack = false; }, Translate(kHelpNoUnpack));
     sub->add_flag_function("--keep-readonly", [&o](int64_t) { o.OverwriteProtected = false; },
@@ -83,13 +89,42 @@ void AddCommonOptions(CLI::App* sub, TCliOptions& o, std::string& overwrite) {
     sub->add_flag("--yes", o.Yes, Translate(kHelpYes));
     sub->add_flag("--json", o.Json, Translate(kHelpJson));
     sub->add_flag("--quiet", o.Quiet, Translate(kHelpQuiet));
-    CLI::Option* file = sub->add_option("--password-file", o.PasswordFile, Translate(kHelpPasswordFile))
-                            ->check(CLI::ExistingFile)
-                            ->type_name("FILE");
+    CLI::Option* file =
+        sub->add_option("--password-file", o.PasswordFile, Translate(kHelpPasswordFile))->type_name("FILE");
     CLI::Option* cmd = sub->add_option("--password-command", o.PasswordCommand, Translate(kHelpPasswordCommand))
                            ->type_name("CMD");
     file->excludes(cmd);
     cmd->excludes(file);
+    sub->add_option("--lang", typed.Lang, Translate(kHelpLang))->type_name("CODE");
+}
+
+// Whole seconds from 0 to 2^31 - 1, digits only.
+bool ParseSeconds(const std::string& text, int& seconds) {
+    if (text.empty() || text.size() > 10) return false;
+    int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > 2147483647) return false;
+    seconds = static_cast<int>(v);
+    return true;
+}
+
+// The usage error of a value the parser took as typed; empty when all are good.
+std::string CheckTypedValues(const TTypedValues& typed, TCliOptions& o, bool schedule) {
+    using namespace clitexts;
+    static const std::map<std::string, TOverwriteMode> kOverwrite = {
+        {"always", TOverwriteMode::omAlways}, {"older", TOverwriteMode::omOlder}, {"never", TOverwriteMode::omNever}};
+    const auto mode = kOverwrite.find(typed.Overwrite);
+    if (mode == kOverwrite.end()) return FormatText(Translate(kBadOverwrite), typed.Overwrite);
+    o.Overwrite = mode->second;
+    if (!ParseSeconds(typed.Tolerance, o.Tolerance)) return FormatText(Translate(kBadTolerance), typed.Tolerance);
+    if (schedule && !ParseCalendarDay(typed.Date, o.Date)) return FormatText(Translate(kBadDate), typed.Date);
+    if (!typed.Lang.empty() && LangCodeFromText(typed.Lang).empty()) return FormatText(Translate(kBadLang), typed.Lang);
+    if (!o.PasswordFile.empty() && !LongFileExists(o.PasswordFile, true))
+        return FormatText(Translate(kPasswordFileMissing), o.PasswordFile);
+    return {};
 }
 
 }  // namespace
@@ -113,42 +148,35 @@ bool ParseCalendarDay(const std::string& text, TCalendarDay& day) {
 TParseOutcome ParseCommandLine(int argc, const char* const* argv, TCliOptions& options, std::ostream& out,
                                std::ostream& err) {
     TCliOptions o;
-    std::string overwrite = "never";
-    std::string date;
+    TTypedValues typed;
 
     using namespace clitexts;
     CLI::App app{Translate(kHelpProgram), "qvrestore-cli"};
-    app.set_version_flag("--version", std::string("qvrestore-cli ") + QV_VERSION_TEXT);
+    WordParserTexts(app);
+    app.set_version_flag("--version", std::string("qvrestore-cli ") + QV_VERSION_TEXT, Translate(kHelpVersion));
+    app.add_option("--lang", typed.Lang, Translate(kHelpLang))->type_name("CODE");
     app.require_subcommand(1);
-    app.footer("\n" + Translate(kHelpModes) + "\n" + kSynopsis + Examples(kExamplesFiles) + kExamplesDir +
-               kExamplesSchedule + OptionsHelp());
+    app.footer("\n" + Translate(kHelpModes) + "\n" + kSynopsis + Translate(kSynopsisOptions) + "\n" +
+               Examples(kExamplesFiles) + kExamplesDir + kExamplesSchedule + OptionsHelp());
 
     CLI::App* files = app.add_subcommand("files", Translate(kHelpFilesMode));
-    AddCommonOptions(files, o, overwrite);
-    files->add_option("SOURCE", o.Sources, Translate(kHelpFilesSource))->required();
+    AddCommonOptions(files, o, typed);
+    files->add_option("SOURCE", o.Sources, Translate(kHelpFilesSource))->required()->type_name("");
     files->footer(Examples(kExamplesFiles) + OptionsHelp());
 
     CLI::App* dir = app.add_subcommand("dir", Translate(kHelpDirMode));
-    AddCommonOptions(dir, o, overwrite);
+    AddCommonOptions(dir, o, typed);
     std::string dirSource;
-    dir->add_option("SOURCE", dirSource, Translate(kHelpDirSource))->required();
+    dir->add_option("SOURCE", dirSource, Translate(kHelpDirSource))->required()->type_name("");
     dir->footer(Examples(kExamplesDir) + OptionsHelp());
 
     CLI::App* sched = app.add_subcommand("schedule", Translate(kHelpScheduleMode));
-    AddCommonOptions(sched, o, overwrite);
-    sched->add_option("--date", date, Translate(kHelpDate))
-        ->required()
-        ->type_name("YYYY-MM-DD")
-        ->check(CLI::Validator(
-            [](std::string& s) {
-                TCalendarDay d;
-                return ParseCalendarDay(s, d) ? std::string() : FormatText(Translate(kNotADate), s);
-            },
-            "YYYY-MM-DD"));
+    AddCommonOptions(sched, o, typed);
+    sched->add_option("--date", typed.Date, Translate(kHelpDate))->required()->type_name("YYYY-MM-DD");
     sched->add_option("--sets", o.SetMask, Translate(kHelpSets))->type_name("MASK");
     sched->add_option("--drive", o.DriveMask, Translate(kHelpDrive))->type_name("MASK");
     std::string base;
-    sched->add_option("BASE", base, Translate(kHelpBase))->required();
+    sched->add_option("BASE", base, Translate(kHelpBase))->required()->type_name("");
     sched->footer(Examples(kExamplesSchedule) + OptionsHelp());
 
     // A password typed on the command line is refused without being echoed in the usage error.
@@ -172,8 +200,10 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, TCliOptions& o
         out << "qvrestore-cli " << QV_VERSION_TEXT << "\n";
         return {false, esOk};
     } catch (const CLI::ParseError& e) {
-        // CLI11 quotes what was typed: made safe for the terminal like every name.
-        err << TerminalLines(FormatText(Translate(kProgramMessage), e.what())) << Translate(kSeeHelp) << "\n";
+        // What was typed comes back in the message: made safe for the terminal like every name.
+        const CLI::App* mode = files->parsed() ? files : dir->parsed() ? dir : sched->parsed() ? sched : nullptr;
+        err << TerminalLines(FormatText(Translate(kProgramMessage), UsageErrorText(app, mode, e, argc, argv)))
+            << Translate(kSeeHelp) << "\n";
         return {false, esUsage};
     }
 
@@ -188,11 +218,11 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, TCliOptions& o
         o.Mode = TRestoreMode::rmSchedule;
         o.ModeName = "schedule";
         o.Sources = {base};
-        ParseCalendarDay(date, o.Date);
     }
-    static const std::map<std::string, TOverwriteMode> kOverwrite = {
-        {"always", TOverwriteMode::omAlways}, {"older", TOverwriteMode::omOlder}, {"never", TOverwriteMode::omNever}};
-    o.Overwrite = kOverwrite.at(overwrite);
+    if (const std::string wrong = CheckTypedValues(typed, o, sched->parsed()); !wrong.empty()) {
+        err << TerminalLines(FormatText(Translate(kProgramMessage), wrong)) << Translate(kSeeHelp) << "\n";
+        return {false, esUsage};
+    }
 
     // A source that is not there is the run's to report, with the rest restored; only an empty
     // argument is no source at all.

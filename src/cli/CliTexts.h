@@ -27,6 +27,10 @@ inline constexpr const char* kStopping = "Stopping: the file being restored is a
 inline constexpr const char* kAnsweredYes = "%s yes (--yes)";
 inline constexpr const char* kAnsweredNoTerminal = "%s no (no terminal to ask on; --yes answers Yes)";
 inline constexpr const char* kAskYesNo = "%s [Y/n] ";
+// The answers to such a question besides Enter (Yes): these words of the language in use and their
+// first letters, and the English ones, which always count.
+inline constexpr const char* kWordYes = "yes";
+inline constexpr const char* kWordNo = "no";
 inline constexpr const char* kPasswordPrompt = "Password (Enter = OK; empty line = Skip/Cancel choices): ";
 inline constexpr const char* kChoicesWithOk =
     "s = Skip this file, c = Cancel the restore, o = OK without a password (copy it still encrypted, with .enc "
@@ -45,7 +49,39 @@ inline constexpr const char* kPasswordCommandNoShell = "--password-command: cann
 inline constexpr const char* kPasswordCommandExit = "--password-command failed with exit status %d";
 inline constexpr const char* kPasswordCommandSignal = "--password-command was ended by signal %d";
 
+// ---- the option parser's own words in the help ----
+inline constexpr const char* kLabelUsage = "Usage";          // "Usage: qvrestore-cli files [OPTIONS] SOURCE..."
+inline constexpr const char* kLabelOptions = "OPTIONS";
+inline constexpr const char* kLabelMode = "MODE";
+inline constexpr const char* kLabelRequired = "REQUIRED";    // after an option that must be given
+inline constexpr const char* kLabelExcludes = "Excludes";    // "--password-file FILE Excludes: --password-command"
+inline constexpr const char* kGroupOptions = "Options";      // headings of the help's lists
+inline constexpr const char* kGroupArguments = "Arguments";
+inline constexpr const char* kGroupModes = "Modes";
+inline constexpr const char* kHelpHelp = "print this help and exit";
+inline constexpr const char* kHelpVersion = "print the program's version and exit";
+inline constexpr const char* kHelpLang = "language of the output: de, fr or en (default: the locale's)";
+// The short synopsis at the top of the help; the option names and values stay as they are.
+inline constexpr const char* kSynopsisOptions =
+    "options: --overwrite always|older|never (default never)  --tolerance SECONDS (default 2)  --ignore-dst\n"
+    "         --no-unpack   --keep-readonly   --yes   --json   --quiet   --lang CODE\n"
+    "         --password-file FILE | --password-command CMD | env QVRESTORE_PASSWORD | terminal prompt";
+
 // ---- usage errors ----
+inline constexpr const char* kModeRequired = "a mode is required: files, dir or schedule";
+inline constexpr const char* kNotAMode = "not a mode: %s (files, dir or schedule)";
+inline constexpr const char* kRequired = "%s is required";
+inline constexpr const char* kNeedsValue = "%s needs a value";
+inline constexpr const char* kTakesNoValue = "%s takes no value";
+inline constexpr const char* kUnexpected = "unexpected argument: %s";
+inline constexpr const char* kExcludeEachOther = "%s and %s cannot be used together";
+inline constexpr const char* kBadOverwrite = "--overwrite takes always, older or never, not %s";
+inline constexpr const char* kBadTolerance = "--tolerance takes a whole number of seconds (0 or more), not %s";
+inline constexpr const char* kBadDate = "--date takes a day as YYYY-MM-DD, not %s";
+inline constexpr const char* kBadLang = "--lang takes a language code such as de or fr, not %s";
+inline constexpr const char* kPasswordFileMissing = "--password-file: no such file: %s";
+// Anything else the option parser refuses, with its own (English) words.
+inline constexpr const char* kInvalidCommandLine = "the command line is not valid: %s";
 inline constexpr const char* kNoPasswordOption =
     "there is no --password option: a password never goes on the command line.\n"
     "Use --password-file FILE, --password-command CMD, QVRESTORE_PASSWORD or the prompt.";
@@ -53,7 +89,6 @@ inline constexpr const char* kSeeHelp = "Run 'qvrestore-cli --help' for usage.";
 inline constexpr const char* kTargetEmpty = "--target must not be empty";
 inline constexpr const char* kSourceEmpty = "a SOURCE must not be empty";
 inline constexpr const char* kTargetNotAFolder = "--target is not a folder: %s";
-inline constexpr const char* kNotADate = "not a date YYYY-MM-DD: %s";
 
 // ---- help: the program, the modes and their arguments ----
 inline constexpr const char* kHelpProgram =

@@ -165,13 +165,9 @@ bool TTerminalFrontend::Confirm(const TMessage& message) {
                 yes = false;
                 break;
             }
-            const std::string a = answer.Bytes();
-            if (a.empty() || a == "y" || a == "Y" || a == "yes" || a == "Yes") {
-                yes = true;
-                break;
-            }
-            if (a == "n" || a == "N" || a == "no" || a == "No") {
-                yes = false;
+            if (const std::optional<bool> said =
+                    YesOrNo(answer.Bytes(), Translate(clitexts::kWordYes), Translate(clitexts::kWordNo))) {
+                yes = *said;
                 break;
             }
         }

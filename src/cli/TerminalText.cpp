@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/CaseFold.h"
 #include "core/Utf8.h"
 
 namespace qv {
@@ -61,6 +62,27 @@ std::string TerminalLines(std::string_view text) {
         if (start == text.size()) break;
     }
     return out;
+}
+
+namespace {
+
+// The word itself or its first character (a whole UTF-8 sequence).
+bool AnswersWith(std::string_view answer, std::string_view word) {
+    if (word.empty()) return false;
+    size_t first = 1;
+    while (first < word.size() && (static_cast<unsigned char>(word[first]) & 0xC0) == 0x80) ++first;
+    return SameText(answer, word) || SameText(answer, word.substr(0, first));
+}
+
+}  // namespace
+
+std::optional<bool> YesOrNo(std::string_view answer, std::string_view yesWord, std::string_view noWord) {
+    if (answer.empty()) return true;
+    if (AnswersWith(answer, yesWord)) return true;
+    if (AnswersWith(answer, noWord)) return false;
+    if (AnswersWith(answer, "yes")) return true;
+    if (AnswersWith(answer, "no")) return false;
+    return std::nullopt;
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 // Text that is safe to write to a terminal. Names from archives and file systems may hold control
 // characters that would steer a terminal (clear it, retitle it, fake a prompt); every one is written
 // as a visible escape instead, on standard output and standard error alike.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,10 @@ std::string TerminalSafe(std::string_view text);
 // terminal-safe. Names put into a message are made safe before, so only the message's own line
 // breaks remain.
 std::string TerminalLines(std::string_view text);
+
+// The answer typed to a yes/no question: Enter (nothing) is Yes; otherwise `yesWord` or `noWord`
+// (the words of the language in use) or the English "yes" or "no", whole or by their first letter,
+// in any letter case. Anything else gives no answer (ask again).
+std::optional<bool> YesOrNo(std::string_view answer, std::string_view yesWord, std::string_view noWord);
 
 }  // namespace qv

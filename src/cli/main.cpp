@@ -2,17 +2,17 @@
 #include <exception>
 #include <iostream>
 
+#include "cli/CliLanguage.h"
 #include "cli/CliOptions.h"
 #include "cli/FrontendSetup.h"
 #include "cli/StopSignal.h"
 #include "cli/TerminalFrontend.h"
-#include "core/Translate.h"
 #include "restore/RestoreJob.h"
 
 int main(int argc, char** argv) {
     using namespace qv;
-    // The help and the usage errors are translated too.
-    InitTranslations("");
+    // --lang or the locale; before the parser, so that the help and the usage errors are translated too.
+    SelectCliLanguage(argc, argv);
     TCliOptions options;
     const TParseOutcome parsed = ParseCommandLine(argc, argv, options, std::cout, std::cerr);
     if (!parsed.Run) return parsed.Exit;

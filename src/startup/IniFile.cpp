@@ -44,6 +44,7 @@ bool UsableKey(std::string_view key) {
            key.front() != '[' && key.front() != ';' && key.front() != '#' && !HasLineBreakOrNul(key);
 }
 
+// ASCII only, as the parser matches names: two names that differ in another letter are two keys.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "cli/CliOptions.h"
 #include "cli/ItemText.h"
+#include "core/TranslationFixture.h"
 
 namespace {
 
@@ -159,6 +160,81 @@ TEST_F(CliOptionsTest, UsageErrorsGiveStatus2) {
         EXPECT_FALSE(p.Outcome.Run) << line;
         EXPECT_EQ(p.Outcome.Exit, qv::esUsage) << line;
         EXPECT_FALSE(p.Err.empty()) << line;
+    }
+}
+
+// Each usage error says what is wrong in the program's own words, in the language in use; the
+// parser's English sentences never reach the user.
+struct UsageErrorWords : qvtest::TranslatedTest {
+    qvtest::TempDir Dir;
+};
+
+TEST_F(UsageErrorWords, InEnglishGermanAndFrench) {
+    qvtest::WriteText(Dir / "a.txt", "a");
+    qvtest::WriteText(Dir / "pw", "pw\n");
+    const std::string t = Dir / "t", a = Dir / "a.txt";
+    struct Case {
+        std::vector<std::string> Args;
+        std::string En, De, Fr;
+    } cases[] = {
+        {{}, "a mode is required: files, dir or schedule", "ein Modus fehlt: files, dir oder schedule",
+         "un mode est obligatoire : files, dir ou schedule"},
+        {{"restore", "--target", t, a}, "not a mode: restore (files, dir or schedule)",
+         "kein Modus: restore (files, dir oder schedule)", "pas un mode : restore (files, dir ou schedule)"},
+        {{"files", a}, "--target is required", "--target fehlt", "--target est obligatoire"},
+        {{"files", "--target", t}, "SOURCE is required", "SOURCE fehlt", "SOURCE est obligatoire"},
+        {{"files", a, "--target"}, "--target needs a value", "--target braucht einen Wert", "--target attend une valeur"},
+        {{"dir", "--target", t, a, Dir / "b"}, "unexpected argument: " + Dir / "b",
+         "unerwartetes Argument: " + Dir / "b", "argument inattendu : " + Dir / "b"},
+        {{"files", "--target", t, "--bogus", a}, "unexpected argument: --bogus", "unerwartetes Argument: --bogus",
+         "argument inattendu : --bogus"},
+        {{"files", "--target", t, "--json=maybe", a}, "--json takes no value", "--json nimmt keinen Wert",
+         "--json ne prend pas de valeur"},
+        {{"files", "--target", t, "--password-file", Dir / "pw", "--password-command", "x", a},
+         "--password-file and --password-command cannot be used together",
+         "--password-file und --password-command schließen einander aus",
+         "--password-file et --password-command ne peuvent pas être utilisés ensemble"},
+        {{"files", "--target", t, "--overwrite", "sometimes", a}, "--overwrite takes always, older or never, not sometimes",
+         "--overwrite erwartet always, older oder never, nicht sometimes",
+         "--overwrite attend always, older ou never, pas sometimes"},
+        {{"files", "--target", t, "--tolerance", "-1", a},
+         "--tolerance takes a whole number of seconds (0 or more), not -1",
+         "--tolerance erwartet eine ganze Zahl von Sekunden (0 oder mehr), nicht -1",
+         "--tolerance attend un nombre entier de secondes (0 ou plus), pas -1"},
+        {{"files", "--target", t, "--tolerance", "2147483648", a},
+         "--tolerance takes a whole number of seconds (0 or more), not 2147483648",
+         "--tolerance erwartet eine ganze Zahl von Sekunden (0 oder mehr), nicht 2147483648",
+         "--tolerance attend un nombre entier de secondes (0 ou plus), pas 2147483648"},
+        {{"schedule", "--target", t, "--date", "2023-02-29", Dir.Path()}, "--date takes a day as YYYY-MM-DD, not 2023-02-29",
+         "--date erwartet einen Tag als YYYY-MM-DD, nicht 2023-02-29",
+         "--date attend un jour au format YYYY-MM-DD, pas 2023-02-29"},
+        {{"files", "--target", t, "--lang", "..", a}, "--lang takes a language code such as de or fr, not ..",
+         "--lang erwartet einen Sprachcode wie de oder fr, nicht ..", "--lang attend un code de langue comme de ou fr, pas .."},
+        {{"files", "--target", t, "--password-file", Dir / "nofile", a}, "--password-file: no such file: " + Dir / "nofile",
+         "--password-file: keine solche Datei: " + Dir / "nofile", "--password-file : fichier introuvable : " + Dir / "nofile"},
+    };
+    for (const char* lang : {"en", "de", "fr"}) {
+        UseLanguage(lang);
+        for (const Case& c : cases) {
+            const std::string& want = lang[0] == 'e' ? c.En : lang[0] == 'd' ? c.De : c.Fr;
+            const auto p = Parse(c.Args);
+            EXPECT_EQ(p.Outcome.Exit, qv::esUsage) << want;
+            EXPECT_EQ(p.Err.substr(0, p.Err.find('\n')), "qvrestore-cli: " + want) << lang;
+        }
+    }
+}
+
+TEST_F(UsageErrorWords, TheHelpHasNoEnglishLabelsInGerman) {
+    UseLanguage("de");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"schedule", "--help"}}) {
+        const auto p = Parse(args);
+        EXPECT_EQ(p.Outcome.Exit, qv::esOk);
+        for (const char* german : {"Aufruf: qvrestore-cli", "Optionen:", "diese Hilfe ausgeben und beenden",
+                                   "Exit-Status: 0 alles Verlangte"})
+            EXPECT_NE(p.Out.find(german), std::string::npos) << german << "\n" << p.Out;
+        for (const char* english : {"Usage", "OPTIONS", "Options:", "Positionals", "REQUIRED", "Print this help",
+                                    "Subcommands", "Excludes", "terminal prompt", "(default"})
+            EXPECT_EQ(p.Out.find(english), std::string::npos) << english << "\n" << p.Out;
     }
 }
 

@@ -31,4 +31,21 @@ TEST(TerminalLines, LineBreaksOfAMessageStayLines) {
     EXPECT_EQ(qv::TerminalLines(""), "\n");
 }
 
+TEST(YesOrNo, TheWordsOfTheLanguageInUseAndTheEnglishOnes) {
+    struct Case {
+        const char* Answer;
+        const char* Yes;
+        const char* No;
+        std::optional<bool> Said;
+    } cases[] = {
+        {"", "ja", "nein", true},         {"j", "ja", "nein", true},      {"JA", "ja", "nein", true},
+        {"n", "ja", "nein", false},       {"Nein", "ja", "nein", false},  {"y", "ja", "nein", true},
+        {"yes", "ja", "nein", true},      {"no", "ja", "nein", false},    {"jein", "ja", "nein", std::nullopt},
+        {"o", "oui", "non", true},        {"Oui", "oui", "non", true},    {"non", "oui", "non", false},
+        {"x", "yes", "no", std::nullopt}, {" y", "yes", "no", std::nullopt}, {"\xC3\xBC", "\xC3\xBC" "ber", "no", true},
+        {"\xC3", "\xC3\xBC" "ber", "no", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qv::YesOrNo(c.Answer, c.Yes, c.No), c.Said) << c.Answer << " " << c.Yes;
+}
+
 }  // namespace
