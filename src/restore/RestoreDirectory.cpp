@@ -65,10 +65,16 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
     const std::string prefix = AddPathDelim(folder);
     const std::string dirPath = rel.empty() ? FTarget : TargetPath(rel);
     // Files first, in the order the file system lists them.
-    for (const TFindData& e : entries) {
+    size_t ahead = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TFindData& e = entries[i];
         if (!FRestoring) break;
         PauseWait();
         if (e.IsDir() || e.LinkToDir) continue;
+        FeedAhead(ahead, i, entries.size(), [&](size_t j) {
+            const TFindData& f = entries[j];
+            return f.IsDir() || f.LinkToDir || ExpectBackupFile(prefix + f.Name, f.Name);
+        });
         const std::string b = prefix + e.Name;
         FFrontend.ShowFile(b);
         TResultCode rc = 0;
@@ -132,6 +138,7 @@ void TRestoreJob::RestoreZipFolder(const std::string& archive, const std::string
     FRZip = zip.get();
     bool anyTaken = false;
     const auto& dir = zip->Directory();
+    size_t ahead = 0;
     for (size_t i = 0; i < dir.size(); ++i) {
         PauseWait();
         const TZipEntry& entry = dir[i];
@@ -162,6 +169,12 @@ void TRestoreJob::RestoreZipFolder(const std::string& archive, const std::string
         FFrontend.ShowFile(m);
         TResultCode rc = 0;
         if (taken) {
+            FeedAhead(ahead, i, dir.size(), [&](size_t j) {
+                if (!zip->HasEncryption()) return false;
+                if (!dir[j].Header.IsDir && (prefix.empty() || StartsWithText(dir[j].Name, prefix)))
+                    zip->ExpectEntry(j, FRun->Ahead);
+                return true;
+            });
             TItemRecord item;
             rc = RestoreMember(*zip, i, item);
             if (item.State == TItemState::isRestored) ++FRun->Copied;

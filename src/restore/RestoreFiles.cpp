@@ -35,8 +35,16 @@ void TRestoreJob::RestoreSelectedFiles() {
         CloseRun();
         return;
     }
-    for (const std::string& p : files) {
+    size_t ahead = 0;
+    for (size_t index = 0; index < files.size(); ++index) {
+        const std::string& p = files[index];
         FFrontend.ShowFile(p);
+        // (A member named through its archive is no file: the helper finds nothing there.)
+        FeedAhead(ahead, index, files.size(), [&](size_t j) {
+            std::string folder, base;
+            SplitPath(files[j], folder, base);
+            return ExpectBackupFile(files[j], base);
+        });
         TResultCode rc = 0;
         std::string display = p;
         std::string archive = p, member;

@@ -123,7 +123,8 @@ bool TRestoreJob::StopRequested() const { return !FRestoring || (FRun && FRun->S
 
 // ---- waits and progress ----
 
-TResultCode TRestoreJob::WaitForWorker(TCopyThread& worker, bool reports, bool showProgress, int64_t total) {
+TResultCode TRestoreJob::WaitForWorker(TCopyThread& worker, bool reports, bool showProgress, int64_t total,
+                                       bool small) {
     FItemTotal = total;
     if (reports) {
         worker.SetOnProgress([this, showProgress](TFileAction a, int64_t count, bool s) {
@@ -137,6 +138,13 @@ TResultCode TRestoreJob::WaitForWorker(TCopyThread& worker, bool reports, bool s
         ~TClear() { Slot = nullptr; }
     } clear{FCopyThread};
     FCopyThread = &worker;
+    // A file of one block goes through on this thread in one step: handing it to another thread
+    // and back would cost more than the file. The frontend's events wait until it is done.
+    if (small && !FPaused) {
+        const TResultCode rc = worker.RunHere();
+        FFrontend.Pump();
+        return rc;
+    }
     // A pause pressed between two files holds the next one from its start.
     if (FPaused) worker.Pause();
     worker.Start();
@@ -295,6 +303,16 @@ TEncryption* TRestoreJob::EngineForPassword() {
     return FDecryption.get();
 }
 
+bool TRestoreJob::ExpectBackupFile(const std::string& path, const std::string& name) {
+    const bool gzip = FFrontend.UnpackGzip() && (IsGzFile(name) || IsGzeFile(name));
+    if (!gzip && !IsEncFile(name)) return true;
+    TEncryption* engine = EngineForPassword();
+    if (engine == nullptr) return false;
+    // A gzip file's header says whether its body is encrypted; the helper reads it.
+    FRun->Ahead.ExpectFile(path, gzip, engine->KeyCache());
+    return true;
+}
+
 std::string TRestoreJob::TargetPath(const std::string& rel) const { return AddPathDelim(FTarget) + rel; }
 
 void TRestoreJob::SetSystemError(TItemRecord& item, int err) {
@@ -439,8 +457,9 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBac
         worker->SetOverwrite(overwrite.Protected);
         // A file that moves in one block shows no progress of its own: its two reports would cost two
         // thread hand-offs for a bar that would only flash.
-        const bool oneBlock = !encrypted && (gzip ? sourceSize * 4 : sourceSize) <= static_cast<int64_t>(buffer);
-        rc = WaitForWorker(*worker, !oneBlock, showProgress, encKind ? item.Size : -1);
+        const bool small = (gzip ? sourceSize * 4 : sourceSize) <= static_cast<int64_t>(buffer);
+        const bool oneBlock = !encrypted && small;
+        rc = WaitForWorker(*worker, !oneBlock, showProgress, encKind ? item.Size : -1, small);
         SetSystemError(item, worker->SystemError());
         worker.reset();
         if (encrypted && RetryAfterDecryptFailure(rc, question)) continue;

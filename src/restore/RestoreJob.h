@@ -98,7 +98,8 @@ private:
     // Waits.
     // Runs the worker and waits for it. With `reports` its progress reaches the frontend as bytes
     // of `total` (-1 unknown, or as the worker announces it) and, with `showProgress`, on the bar.
-    TResultCode WaitForWorker(TCopyThread& worker, bool reports, bool showProgress, int64_t total);
+    // A `small` file (one block) runs on this thread unless the run is paused.
+    TResultCode WaitForWorker(TCopyThread& worker, bool reports, bool showProgress, int64_t total, bool small);
     void PauseWait();
     bool StopRequested() const;
 
@@ -108,6 +109,14 @@ private:
     // the password or, that failing, after asking once more with the second prompt.
     bool RetryAfterDecryptFailure(TResultCode rc, TPasswordQuestion& question);
     TEncryption* EngineForPassword();
+    // Key derivation ahead of the restore (see transfer/KeyLookAhead.h), in the run's order: the
+    // items after `current` of a list of `count` are handed to `expect` a few at a time (see
+    // kKeysAhead); `expect` queues an item's key or passes over it, and returns false while it
+    // cannot yet (no password known). `next` keeps how far the list has been fed.
+    template <class Expect>
+    void FeedAhead(size_t& next, size_t current, size_t count, Expect expect);
+    // `expect` for a backup file named `name` at `path`.
+    bool ExpectBackupFile(const std::string& path, const std::string& name);
     // The kind and target name of a backup file by its name `name` (and gzip header); false when
     // its gzip header cannot be read.
     bool ClassifyBackupFile(const std::string& source, const std::string& name, TBackupKind& kind);

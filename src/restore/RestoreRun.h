@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "core/TargetDir.h"
 #include "restore/RestoreJob.h"
+#include "transfer/KeyLookAhead.h"
 
 namespace qv {
 
@@ -18,6 +21,9 @@ struct TRestoreJob::TRun {
     bool StopFlag = false;            // a password prompt was cancelled
     std::vector<std::string> ErrorList;
     TItemCounts Items;
+    // Keys of the run's next encrypted items, derived on a helper thread; what it holds goes with
+    // the run (and the engines wipe their keys when they go).
+    TKeyLookAhead Ahead;
 
     void AddError(const std::string& path, TResultCode code);
     void AddLine(const std::string& line);
@@ -49,6 +55,20 @@ inline TMessage MakeMessage(TMessageId id, std::string text, std::string path = 
     m.Count = count;
     m.Code = code;
     return m;
+}
+
+// How many items of a list the key look-ahead runs ahead of the one being restored: enough to
+// keep the helper busy while the run's thread works through one file, few enough that keys for
+// items the run passes over (kept targets, skipped files) cost little.
+inline constexpr size_t kKeysAhead = 4;
+
+template <class Expect>
+void TRestoreJob::FeedAhead(size_t& next, size_t current, size_t count, Expect expect) {
+    next = std::max(next, current + 1);
+    while (next < count && next <= current + kKeysAhead) {
+        if (!expect(next)) return;
+        ++next;
+    }
 }
 
 // Joins a folder below the target and a name ("" folder: the name alone).

@@ -79,10 +79,12 @@ void TRestoreJob::RestoreFromSchedule() {
     }
 
     int64_t totalSize = 0, copiedSize = 0;
+    size_t ahead = 0;
     for (size_t i = 0; i < n; ++i) {
         std::string k(list.Key(i));
         const std::string s = list.FullPath(i);
         FFrontend.ShowFile(k);
+        FeedAhead(ahead, i, n, [&](size_t j) { return ExpectBackupFile(list.FullPath(j), std::string(list.Key(j))); });
         TResultCode rc = 0;
         TItemRecord item;
         item.Source = s;

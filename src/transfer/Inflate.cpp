@@ -23,7 +23,10 @@ TInflateReader::TInflateReader(TStream& source, int64_t inputLength, TInflateBac
       FLender(dynamic_cast<TLendingSource*>(&source)),
       FInputLength(std::max<int64_t>(inputLength, 0)),
       FEngine(MakeEngine(backend)),
-      FInput(std::make_unique<uint8_t[]>(InflateInputChunk)),
+      // No more than the input can fill: a small member gets a small buffer (a large one would be
+      // a fresh memory mapping for every file). Every byte is written before it is read.
+      FInputSize(static_cast<size_t>(std::clamp<int64_t>(FInputLength, 1, InflateInputChunk))),
+      FInput(std::make_unique_for_overwrite<uint8_t[]>(FInputSize)),
       FNext(FInput.get()) {}
 
 TInflateReader::~TInflateReader() = default;
@@ -43,7 +46,7 @@ void TInflateReader::Refill() {
     }
     if (FAvail > 0 && FNext != FInput.get()) std::memmove(FInput.get(), FNext, FAvail);
     FNext = FInput.get();
-    int64_t room = static_cast<int64_t>(InflateInputChunk - FAvail);
+    int64_t room = static_cast<int64_t>(FInputSize - FAvail);
     int64_t want = std::min(room, left);
     if (want <= 0) return;
     size_t got = FSource.Read(FInput.get() + FAvail, static_cast<size_t>(want));
@@ -73,7 +76,7 @@ size_t TInflateReader::Read(uint8_t* out, size_t n) {
         if (step.InUsed == 0 && step.OutMade == 0) {
             // No progress: the engine needs more input. None left means the data was cut short.
             int64_t before = FFetched;
-            if (FAvail < InflateInputChunk) Refill();
+            if (FAvail < FInputSize) Refill();
             if (FFetched == before)
                 throw EInflateError(FAvail == 0 ? "deflate data ends early" : "corrupt deflate data");
         }

@@ -64,6 +64,7 @@ private:
     int64_t FInputLength;
     int64_t FFetched = 0;     // bytes read from the source so far
     std::unique_ptr<TInflateEngine> FEngine;
+    size_t FInputSize;        // of FInput: the input length, at most InflateInputChunk
     std::unique_ptr<uint8_t[]> FInput;
     const uint8_t* FNext;     // first unused input byte: in FInput, or in bytes the source lent
     size_t FAvail = 0;        // unused input bytes from FNext on

@@ -11,8 +11,10 @@ namespace {
 
 class TIsalInflate final : public TInflateEngine {
 public:
-    // The state holds large decoding tables and a window: one heap allocation per reader.
-    TIsalInflate() : FState(std::make_unique<inflate_state>()) {
+    // The state holds large decoding tables and a window: one heap allocation per reader, not
+    // cleared (the library initialises what it reads; clearing it would cost more than inflating
+    // a small file).
+    TIsalInflate() : FState(std::make_unique_for_overwrite<inflate_state>()) {
         isal_inflate_init(FState.get());
         FState->crc_flag = ISAL_DEFLATE;  // raw deflate, no wrapper, no checksum
         FState->hist_bits = 0;            // full 32 KiB window
