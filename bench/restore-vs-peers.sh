@@ -151,6 +151,8 @@ for phase in $phases; do
       hogs+=($!)
     done
   fi
+  # The machine may be shared: the load at the start and end of each phase goes with its figures.
+  load_start=$(cut -d' ' -f1-3 /proc/loadavg)
   for i in "${!C_NAME[@]}"; do
     IFS=';' read -r -a peers <<<"${C_PEERS[$i]}"
     # Each command once per round, in turn, so that a disturbance hurts all alike; best of the rounds.
@@ -164,10 +166,12 @@ for phase in $phases; do
       done
     done
   done
+  load_end=$(cut -d' ' -f1-3 /proc/loadavg)
   stop_hogs
 
   echo
   echo "== $phase: best of $rounds interleaved rounds$([ "$phase" = busy ] && echo ", beside $(nproc) busy loops at nice 10")"
+  echo "   load average (1, 5, 15 min): $load_start at the start, $load_end at the end"
   printf '   %-28s %-26s %9s %9s %8s %14s %9s\n' case program "wall s" "CPU s" ratio "CPU per unit" "RSS KiB"
   for i in "${!C_NAME[@]}"; do
     IFS=';' read -r -a peers <<<"${C_PEERS[$i]}"
