@@ -93,4 +93,8 @@ function(qv_executable name)
   qv_apply_flags(${name})
   qv_embed_version(${name})
   add_dependencies(${name} qv_catalogs)
+  if(NOT WIN32)
+    # Relocations resolved and made read-only at start, as Debian builds its programs.
+    target_link_options(${name} PRIVATE -Wl,-z,relro,-z,now)
+  endif()
 endfunction()

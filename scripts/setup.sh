@@ -14,6 +14,7 @@ packages=(
   xvfb xauth
   libx11-dev libxft-dev libxrandr-dev libxtst-dev fonts-dejavu-core
   g++-mingw-w64-x86-64-posix wine
+  dpkg-dev file lintian appstream pandoc man-db bash-completion
 )
 missing=()
 for p in "${packages[@]}"; do

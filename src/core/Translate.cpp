@@ -1,6 +1,7 @@
 // Lookups in the message catalogs and the safe filling of translated C-style formats.
 #include "core/Translate.h"
 
+#include "core/FileSystem.h"
 #include "core/SysInfo.h"
 #include "core/TranslatePlatform.h"
 
@@ -31,7 +32,13 @@ void BindTextDomain(const std::string& domain) {
 
 }  // namespace
 
-std::string LocaleDir() { return PrgPath() + "locale"; }
+std::string LocaleDir() {
+    // Beside the program in the build tree; below share/ when installed (bin/ and share/ side by side).
+    const std::string besides = PrgPath() + "locale";
+    if (LongDirectoryExists(besides, true)) return besides;
+    const std::string installed = PrgPath() + kInstalledLocaleDir;
+    return LongDirectoryExists(installed, true) ? installed : besides;
+}
 
 bool InitTranslations(std::string_view langCode) {
     const bool ok = SetMessagesLanguage(langCode);

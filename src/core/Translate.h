@@ -21,7 +21,13 @@ inline constexpr const char* kDomainDialogs = "dialogs";
 void RegisterTextDomain(const std::string& domain);
 std::vector<std::string> RegisteredTextDomains();
 
-// The folder searched for catalogs: "<folder of the running executable>/locale".
+// Where an installed program finds its catalogs, from its own folder: a folder of the program's own
+// below share/, since the domain names ("default", "units", "dialogs") are too plain for the shared
+// share/locale.
+inline constexpr const char* kInstalledLocaleDir = "../share/qvrestore/locale";
+
+// The folder searched for catalogs: "<folder of the running executable>/locale" (the build tree),
+// else "<that folder>/../share/qvrestore/locale" (an installed program) when that exists.
 std::string LocaleDir();
 
 // Switches the translation to `langCode` ("de", "fr", ...; empty leaves the choice to the environment).
