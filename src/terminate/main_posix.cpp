@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
             std::fputs(Tr(text::kHelp).c_str(), stdout);
             return 0;
         }
+        if (argument == "--version") {
+            std::fputs("qvterminate " QV_VERSION_TEXT "\n", stdout);
+            return 0;
+        }
         std::fprintf(stderr, "%s\n", FormatText(Tr(text::kUnknownArgument), argument).c_str());
         return 2;
     }

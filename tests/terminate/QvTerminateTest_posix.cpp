@@ -195,12 +195,17 @@ TEST_F(QvTerminate, SpeaksTheChosenLanguage) {
     EXPECT_EQ(terminate->Err(), "Quorvel wurde nicht beendet: Sein Fenster nennt den Prozess nicht, zu dem es gehört.\n");
 }
 
-TEST_F(QvTerminate, HelpAndUsage) {
+TEST_F(QvTerminate, HelpVersionAndUsage) {
     auto help = std::make_unique<TChild>(QV_TERMINATE_PATH, std::vector<std::string> {"--help"}, Env());
     ASSERT_TRUE(help->WaitForEnd());
     EXPECT_EQ(ExitCode(help->WaitStatus()), 0);
     EXPECT_NE(help->Out().find("SIGKILL"), std::string::npos);
     EXPECT_NE(help->Out().find("exit code 4"), std::string::npos);
+
+    auto version = std::make_unique<TChild>(QV_TERMINATE_PATH, std::vector<std::string> {"--version"}, Env());
+    ASSERT_TRUE(version->WaitForEnd());
+    EXPECT_EQ(ExitCode(version->WaitStatus()), 0);
+    EXPECT_EQ(version->Out(), "qvterminate " QV_PROJECT_VERSION "\n");
 
     auto wrong = std::make_unique<TChild>(QV_TERMINATE_PATH, std::vector<std::string> {"/force"}, Env());
     ASSERT_TRUE(wrong->WaitForEnd());
