@@ -47,6 +47,11 @@ cmp -s "$root/usr/share/bash-completion/completions/qvrestore-cli" "$src/complet
 # installed catalogs (nothing of the build tree is on its way).
 cli=$root/usr/bin/qvrestore-cli
 [[ $("$cli" --version) == "qvrestore-cli $version" ]] || fail "--version: $("$cli" --version)"
+[[ $("$root/usr/bin/qvterminate" --version) == "qvterminate $version" ]] || fail "qvterminate --version"
+# The version record survives the stripping of the packaged programs.
+for program in "$root"/usr/bin/*; do
+    LC_ALL=C grep -aq "FileVersion=$version" "$program" || fail "no version record in $(basename "$program")"
+done
 cp -r "$src/samples/backup" "$work/backup"
 restore() {  # TARGET SOURCE: the German output of a restore that must succeed
     local status=0 out
