@@ -8,7 +8,7 @@ packages=(
   libisal-dev isal zlib1g-dev libssl-dev libacl1-dev acl
   libfmt-dev libcli11-dev libsimpleini-dev
   gettext
-  qt6-base-dev qt6-translations-l10n
+  qt6-base-dev qt6-svg-dev qt6-translations-l10n fonts-dejavu-core desktop-file-utils
   clang libclang-rt-14-dev
   p7zip-full zip unzip gzip libarchive-tools python3 time
   xvfb xauth

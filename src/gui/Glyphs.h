@@ -1,0 +1,19 @@
+#pragma once
+// The glyphs of buttons and views: the icon theme's own icon where the desktop has one, else the
+// bundled drawing of the same meaning.
+#include <QIcon>
+
+namespace qv {
+
+enum class TGlyph {
+    Start, Stop, Pause, Continue,         // the two image lists of the run buttons
+    Folder, FolderOpen, Archive, File,    // the backup tree and file list; the target button
+    Clock, Info, Error, Done,             // time settings, program information, the summary's icons, Done
+    Ok, Cancel, Skip,                     // dialog buttons
+    Expand, Collapse, Copy, Save,         // the summary's details
+    App
+};
+
+QIcon GlyphIcon(TGlyph glyph);
+
+}  // namespace qv
