@@ -25,16 +25,16 @@ struct TBackupTreeModel::TNode {
     std::vector<std::unique_ptr<TNode>> Children;
 };
 
-TBackupTreeModel::TBackupTreeModel(TListingService& lister, QObject* parent)
-    : QAbstractItemModel(parent), FLister(lister), FRoot(std::make_unique<TNode>()) {
+TBackupTreeModel::TBackupTreeModel(TListingService& lister, QObject* parent, const QString& top)
+    : QAbstractItemModel(parent), FLister(lister), FRoot(std::make_unique<TNode>()), FTop(top) {
     FFolderIcon = GlyphIcon(TGlyph::Folder);
     FArchiveIcon = GlyphIcon(TGlyph::Archive);
     FRoot->State = TLoad::Loaded;
-    auto top = std::make_unique<TNode>();
-    top->Parent = FRoot.get();
-    top->Name = QStringLiteral("/");
-    top->Place.Path = "/";
-    FRoot->Children.push_back(std::move(top));
+    auto node = std::make_unique<TNode>();
+    node->Parent = FRoot.get();
+    node->Name = FTop;
+    node->Place.Path = Ss(FTop);
+    FRoot->Children.push_back(std::move(node));
 }
 
 TBackupTreeModel::~TBackupTreeModel() = default;
@@ -199,10 +199,21 @@ QStringList PathParts(const QString& path) { return path.split(kDelim, Qt::SkipE
 
 }  // namespace
 
+bool TBackupTreeModel::PartsBelowTop(const QString& path, QStringList& parts) const {
+    const QStringList top = PathParts(FTop);
+    parts = PathParts(path);
+    if (!path.startsWith(kDelim) || parts.size() < top.size()) return false;
+    for (qsizetype i = 0; i < top.size(); ++i)
+        if (parts[i] != top[i]) return false;
+    parts.erase(parts.begin(), parts.begin() + top.size());
+    return true;
+}
+
 QModelIndex TBackupTreeModel::IndexOf(const QString& path) const {
-    if (!path.startsWith(kDelim)) return {};
+    QStringList parts;
+    if (!PartsBelowTop(path, parts)) return {};
     const TNode* n = FRoot->Children.front().get();
-    for (const QString& part : PathParts(path)) {
+    for (const QString& part : parts) {
         const TNode* next = nullptr;
         for (const auto& c : n->Children) {
             if (c->Name == part) {
@@ -218,13 +229,12 @@ QModelIndex TBackupTreeModel::IndexOf(const QString& path) const {
 
 void TBackupTreeModel::RevealPath(const QString& path) {
     FRevealPath = path;
-    FReveal = PathParts(path);
-    if (!path.startsWith(kDelim)) {
+    if (!PartsBelowTop(path, FReveal)) {
         FReveal.clear();
         emit RevealFailed(path);
         return;
     }
-    FReveal.prepend(QStringLiteral("/"));
+    FReveal.prepend(FTop);
     ContinueReveal();
 }
 

@@ -21,7 +21,9 @@ class TBackupTreeModel final : public QAbstractItemModel {
 public:
     enum TRole { PathRole = Qt::UserRole + 1, KindRole };
 
-    explicit TBackupTreeModel(TListingService& lister, QObject* parent = nullptr);
+    // `top` is the one top-level folder (the file system's root unless a test wants a smaller world).
+    explicit TBackupTreeModel(TListingService& lister, QObject* parent = nullptr,
+                              const QString& top = QStringLiteral("/"));
     ~TBackupTreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
@@ -66,11 +68,14 @@ private:
     void Load(TNode* node);
     void Loaded(TNode* node, TBackupListing listing);
     void ContinueReveal();
+    // The components of `path` below the top folder; false when it does not lie below it.
+    bool PartsBelowTop(const QString& path, QStringList& parts) const;
     void Forget(TNode* node);
     void SetPending(int delta);
 
     TListingService& FLister;
-    std::unique_ptr<TNode> FRoot;  // invisible; its one child is the file system's root
+    std::unique_ptr<TNode> FRoot;  // invisible; its one child is the top folder
+    QString FTop;
     std::unordered_map<const TNode*, quint64> FLoading;  // node -> its listing's ticket
     quint64 FNextTicket = 1;
     int FPending = 0;
