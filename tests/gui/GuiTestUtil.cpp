@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -54,6 +57,87 @@ TModalAnswer::TModalAnswer(std::function<void(QWidget*)> answer, QWidget* beside
 
 TModalAnswer::~TModalAnswer() { *FAlive = false; }
 
+QString DescribeDialog(QWidget* d) {
+    if (auto* box = qobject_cast<QMessageBox*>(d)) {
+        QString kind = QStringLiteral("Box");
+        switch (box->icon()) {
+            case QMessageBox::Question: kind = QStringLiteral("Confirm"); break;
+            case QMessageBox::Critical: kind = QStringLiteral("Error"); break;
+            case QMessageBox::Information: kind = QStringLiteral("Information"); break;
+            case QMessageBox::Warning: kind = QStringLiteral("Warning"); break;
+            default: break;
+        }
+        return kind + QStringLiteral(": ") + box->text();
+    }
+    if (d->objectName() == QLatin1String("PasswordDialog"))
+        return QStringLiteral("Password: ") + d->findChild<QLabel*>(QStringLiteral("lblPrompt"))->text();
+    if (d->objectName() == QLatin1String("DetailInfoDialog")) {
+        QStringList parts{d->findChild<QLabel*>(QStringLiteral("laInfo"))->text()};
+        auto* list = d->findChild<QListWidget*>(QStringLiteral("lbDetails"));
+        for (int i = 0; i < list->count(); ++i) parts << list->item(i)->text();
+        return QStringLiteral("Summary: ") + parts.join(QStringLiteral(" | "));
+    }
+    return d->metaObject()->className() + QStringLiteral(": ") + d->windowTitle();
+}
+
+struct TDialogScript::TState {
+    std::deque<THandler> Handlers;
+    QPointer<QWidget> Last;
+    QTimer* Timer = nullptr;
+};
+
+TDialogScript::TDialogScript() : FState(std::make_shared<TState>()), FSeen(std::make_shared<QStringList>()) {
+    FState->Timer = new QTimer(qApp);
+    FState->Timer->setInterval(5);
+    std::weak_ptr<TState> weak = FState;
+    std::shared_ptr<QStringList> seen = FSeen;
+    QTimer* timer = FState->Timer;
+    QObject::connect(timer, &QTimer::timeout, timer, [weak, seen, timer] {
+        auto state = weak.lock();
+        if (!state) {
+            timer->deleteLater();
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible() || modal == state->Last) return;
+        (void)QTest::qWaitForWindowExposed(modal);
+        state->Last = modal;
+        seen->push_back(DescribeDialog(modal));
+        if (state->Handlers.empty()) {
+            seen->push_back(QStringLiteral("(unexpected)"));
+            if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+            else modal->close();
+            return;
+        }
+        THandler h = std::move(state->Handlers.front());
+        state->Handlers.pop_front();
+        // Not from inside the timer: the handler may open nested dialogs.
+        QPointer<QWidget> target(modal);
+        QTimer::singleShot(0, modal, [h, target] {
+            if (!target) return;
+            h(target);
+            // A check that failed inside the handler left the dialog open: close it, so the run ends.
+            if (QTest::currentTestFailed() && target && target->isVisible()) {
+                if (auto* d = qobject_cast<QDialog*>(target.data())) d->reject();
+                else target->close();
+            }
+        });
+    });
+    FState->Timer->start();
+}
+
+TDialogScript::~TDialogScript() {
+    FState->Timer->stop();
+    FState->Timer->deleteLater();
+}
+
+TDialogScript& TDialogScript::Then(THandler handler) {
+    FState->Handlers.push_back(std::move(handler));
+    return *this;
+}
+
+int TDialogScript::Left() const { return static_cast<int>(FState->Handlers.size()); }
+
 void TypeText(QWidget* widget, const QString& text) {
     for (const QChar c : text) {
         if (c.unicode() < 0x80) QTest::keyClick(widget, c.toLatin1());
@@ -63,7 +147,11 @@ void TypeText(QWidget* widget, const QString& text) {
 
 void ClickChild(QWidget* dialog, const QString& name) {
     auto* b = Child<QAbstractButton>(dialog, name);
-    if (b == nullptr) qFatal("no button %s", qPrintable(name));
+    if (b == nullptr) {
+        const QString what = QStringLiteral("no button %1 in %2").arg(name, dialog ? DescribeDialog(dialog) : QString());
+        QTest::qFail(qPrintable(what), __FILE__, __LINE__);
+        return;
+    }
     QTest::mouseClick(b, Qt::LeftButton);
 }
 

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 
@@ -26,6 +28,29 @@ private:
     std::shared_ptr<bool> FAnswered;
     std::shared_ptr<bool> FAlive;
 };
+
+// Answers the modal dialogs of a run one after the other, each by the next handler given, and
+// keeps what each dialog said ("Kind: text"). A dialog beyond the script is recorded as unexpected
+// and closed, so the run can end and the test fail on its record.
+class TDialogScript {
+public:
+    using THandler = std::function<void(QWidget*)>;
+    TDialogScript();
+    ~TDialogScript();
+    TDialogScript& Then(THandler handler);
+    // Everything shown so far, one entry per dialog.
+    QStringList Seen() const { return *FSeen; }
+    int Left() const;
+
+private:
+    struct TState;
+    std::shared_ptr<TState> FState;
+    std::shared_ptr<QStringList> FSeen;
+};
+
+// What a dialog says: "Confirm: text", "Error: text", "Information: text", "Password: prompt",
+// "Summary: info | line | line ...".
+QString DescribeDialog(QWidget* dialog);
 
 // The child with this object name, of the given type (null when there is none).
 template <typename T>

@@ -1,0 +1,193 @@
+#include "gui/WindowFrontend.h"
+
+#include <memory>
+
+#include "gui/QtText.h"
+#include "restore/RestoreJob.h"
+
+namespace qv {
+
+TWindowFrontend::TWindowFrontend(QObject& windowSide, TRunWindow& window) : FWindowSide(windowSide), FWindow(window) {}
+
+// ---- window thread ----
+
+void TWindowFrontend::SetOptions(const TRunOptions& options) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FOptions = options;
+}
+
+void TWindowFrontend::UpdateLiveOptions(const TRunOptions& options) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FOptions.Overwrite = options.Overwrite;
+    FOptions.Protected = options.Protected;
+    FOptions.Unpack = options.Unpack;
+    FOptions.DeltaTime = options.DeltaTime;
+    FOptions.DstIgnore = options.DstIgnore;
+}
+
+void TWindowFrontend::Abort() {
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FAborted = true;
+    }
+    FAnswered.notify_all();
+}
+
+void TWindowFrontend::Reset() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FAborted = false;
+    FDisplay = TRunDisplay{};
+    FStopWanted = false;
+    FPauseWanted = false;
+}
+
+void TWindowFrontend::FlushDisplay() {
+    TRunDisplay shown;
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FDisplayPosted = false;
+        shown = FDisplay;
+    }
+    FWindow.RunDisplay(shown);
+}
+
+// ---- engine thread: reads ----
+
+template <typename T>
+T TWindowFrontend::Read(T TRunOptions::*member) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FOptions.*member;
+}
+
+TRestoreMode TWindowFrontend::RestoreMode() { return Read(&TRunOptions::Mode); }
+std::string TWindowFrontend::TargetText() { return Read(&TRunOptions::Target); }
+TOverwriteMode TWindowFrontend::OverwriteMode() { return Read(&TRunOptions::Overwrite); }
+bool TWindowFrontend::OverwriteProtected() { return Read(&TRunOptions::Protected); }
+bool TWindowFrontend::UnpackGzip() { return Read(&TRunOptions::Unpack); }
+TCalendarDay TWindowFrontend::ReferenceDate() { return Read(&TRunOptions::Day); }
+std::string TWindowFrontend::SetMask() { return Read(&TRunOptions::SetMask); }
+std::string TWindowFrontend::DriveMask() { return Read(&TRunOptions::DriveMask); }
+std::string TWindowFrontend::SelectedFolder() { return Read(&TRunOptions::Folder); }
+std::vector<std::string> TWindowFrontend::SelectedFiles() { return Read(&TRunOptions::Files); }
+int32_t TWindowFrontend::DeltaTime() { return Read(&TRunOptions::DeltaTime); }
+bool TWindowFrontend::DstIgnore() { return Read(&TRunOptions::DstIgnore); }
+
+// ---- engine thread: reports ----
+
+void TWindowFrontend::DisplayChanged() {
+    // Under FMutex. One update at a time is on its way; it shows whatever is newest when it arrives.
+    if (FDisplayPosted) return;
+    FDisplayPosted = true;
+    QMetaObject::invokeMethod(&FWindowSide, [this] { FlushDisplay(); }, Qt::QueuedConnection);
+}
+
+void TWindowFrontend::ShowFile(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FDisplay.File = path;
+        DisplayChanged();
+    }
+    // A run of small files may finish each before the engine pumps.
+    Pump();
+}
+
+void TWindowFrontend::ShowProgress(int position) {
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FDisplay.Position == position) return;
+        FDisplay.Position = position;
+        DisplayChanged();
+    }
+    Pump();
+}
+
+void TWindowFrontend::ShowBusy(bool busy) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FDisplay.Busy = busy;
+    DisplayChanged();
+}
+
+void TWindowFrontend::ShowStatus(bool shown) {
+    QMetaObject::invokeMethod(&FWindowSide, [this, shown] { FWindow.RunStatus(shown); }, Qt::QueuedConnection);
+}
+
+// ---- engine thread: questions ----
+
+bool TWindowFrontend::AskWindow(std::function<void()> ask) {
+    // The question's own state outlives both sides: the answer may come after an abort.
+    struct TQuestion {
+        bool Done = false;
+    };
+    auto question = std::make_shared<TQuestion>();
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FAborted) return false;
+    }
+    QMetaObject::invokeMethod(
+        &FWindowSide,
+        [this, question, ask = std::move(ask)] {
+            {
+                std::lock_guard<std::mutex> lock(FMutex);
+                if (FAborted) return;
+            }
+            ask();
+            {
+                std::lock_guard<std::mutex> lock(FMutex);
+                question->Done = true;
+            }
+            FAnswered.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(FMutex);
+    FAnswered.wait(lock, [&] { return question->Done || FAborted; });
+    return question->Done;
+}
+
+bool TWindowFrontend::Confirm(const std::string& message) {
+    auto yes = std::make_shared<bool>(false);
+    if (!AskWindow([this, yes, message] { *yes = FWindow.RunConfirm(QsLines(message)); })) return false;
+    return *yes;
+}
+
+void TWindowFrontend::Info(const std::string& message) {
+    AskWindow([this, message] { FWindow.RunInfo(QsLines(message)); });
+}
+
+void TWindowFrontend::Error(const std::string& message, TBoxPlace place) {
+    AskWindow([this, message, place] { FWindow.RunError(QsLines(message), place); });
+}
+
+TPasswordResult TWindowFrontend::AskPassword(const std::string& title, const std::string& prompt,
+                                             TSecretBytes& password) {
+    struct TReply {
+        TPasswordResult Result = TPasswordResult::prCancel;
+        TSecretBytes Password;
+    };
+    auto reply = std::make_shared<TReply>();
+    if (!AskWindow([this, reply, title, prompt] {
+            reply->Result = FWindow.RunAskPassword(Qs(title), QsLines(prompt), reply->Password);
+        }))
+        return TPasswordResult::prCancel;
+    if (reply->Result == TPasswordResult::prOK) password = reply->Password;
+    return reply->Result;
+}
+
+void TWindowFrontend::ShowSummary(const std::string& title, const std::string& info, TSummaryIcon icon,
+                                  const std::vector<std::string>& details) {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(details.size()));
+    for (const std::string& d : details) lines.push_back(Qs(d));
+    AskWindow([this, title, info, icon, lines] { FWindow.RunSummary(Qs(title), QsLines(info), icon, lines); });
+}
+
+// ---- engine thread: the window's requests ----
+
+void TWindowFrontend::Pump() {
+    if (FJob == nullptr) return;
+    if (FStopWanted.exchange(false)) FJob->Stop();
+    const bool pause = FPauseWanted.load();
+    if (pause && !FJob->Paused() && FJob->Restoring()) FJob->Pause();
+    else if (!pause && FJob->Paused()) FJob->Continue();
+}
+
+}  // namespace qv
