@@ -8,6 +8,7 @@
 
 #include "core/DisplayText.h"
 #include "core/Translate.h"
+#include "gui/WindowExtraTexts.h"
 #include "gui/Glyphs.h"
 #include "gui/ListingService.h"
 #include "gui/QtText.h"
@@ -30,15 +31,15 @@ QString TBackupFileModel::TypeText(const QString& name, bool encryptedMember) {
     const QString lower = name.toLower();
     if (lower.endsWith(QLatin1String(".gze"))) {
         base.chop(4);
-        stored = "%s (compressed and encrypted)";
+        stored = texts::window::kStoredBoth;
     } else if (lower.endsWith(QLatin1String(".gz"))) {
         base.chop(3);
-        stored = "%s (compressed)";
+        stored = texts::window::kStoredCompressed;
     } else if (lower.endsWith(QLatin1String(".enc"))) {
         base.chop(4);
-        stored = "%s (encrypted)";
+        stored = texts::window::kStoredEncrypted;
     } else if (encryptedMember) {
-        stored = "%s (encrypted)";
+        stored = texts::window::kStoredEncrypted;
     }
     const QMimeType mime = mimes.mimeTypeForFile(base, QMimeDatabase::MatchExtension);
     QString kind;
@@ -47,8 +48,8 @@ QString TBackupFileModel::TypeText(const QString& name, bool encryptedMember) {
     } else {
         const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
         kind = dot > 0 && dot + 1 < base.size()
-                   ? Qs(FormatText(Translate("%s file"), Ss(base.mid(dot + 1).toUpper())))
-                   : Qs(Translate("File"));
+                   ? Qs(FormatText(Translate(texts::window::kFileOfType), Ss(base.mid(dot + 1).toUpper())))
+                   : Qs(Translate(texts::window::kFile));
     }
     return stored ? Qs(FormatText(Translate(stored), Ss(kind))) : kind;
 }
@@ -99,13 +100,13 @@ QVariant TBackupFileModel::headerData(int section, Qt::Orientation orientation, 
     if (role != Qt::DisplayRole) return {};
     switch (section) {
         case colName:
-            return Qs(Translate("Name"));
+            return Qs(Translate(texts::window::kColumnName));
         case colSize:
-            return Qs(Translate("Size"));
+            return Qs(Translate(texts::window::kColumnSize));
         case colType:
-            return Qs(Translate("Type"));
+            return Qs(Translate(texts::window::kColumnType));
         case colDate:
-            return Qs(Translate("Date modified"));
+            return Qs(Translate(texts::window::kColumnDate));
         default:
             return {};
     }

@@ -9,6 +9,7 @@
 #include "core/FileSystem.h"
 #include "core/FileTimes.h"
 #include "core/Translate.h"
+#include "gui/WindowExtraTexts.h"
 #include "gui/ZipCatalog.h"
 #include "transfer/ZipError.h"
 
@@ -56,7 +57,7 @@ void ListDisk(const TBackupPlace& place, TBackupListing& out) {
     });
     if (err != 0) {
         out.Ok = false;
-        out.Error = FormatText(Translate("%s could not be read: %s"), place.Path, std::strerror(err));
+        out.Error = FormatText(Translate(texts::window::kCouldNotRead), place.Path, std::strerror(err));
     }
 }
 
@@ -72,7 +73,7 @@ void ListArchive(const TBackupPlace& place, TZipCatalogCache& zips, TBackupListi
     const TZipCatalog::TFolder* folder = catalog->Find(place.Inner);
     if (folder == nullptr) {
         out.Ok = false;
-        out.Error = FormatText(Translate("%s could not be read: %s"), place.Path, Translate("not in the archive"));
+        out.Error = FormatText(Translate(texts::window::kCouldNotRead), place.Path, Translate(texts::window::kNotInArchive));
         return;
     }
     out.Folders.reserve(folder->Folders.size());

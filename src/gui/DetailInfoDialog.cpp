@@ -18,6 +18,8 @@
 #include <memory>
 
 #include "core/Translate.h"
+#include "gui/DialogTexts.h"
+#include "gui/DialogExtraTexts.h"
 #include "gui/Accelerators.h"
 #include "gui/Glyphs.h"
 #include "gui/MessageBoxes.h"
@@ -29,7 +31,7 @@ namespace qv {
 TDetailInfoDialog::TDetailInfoDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("DetailInfoDialog"));
-    setWindowTitle(Qs(Translate(kDomainDialogs, "Information")));
+    setWindowTitle(Qs(Translate(kDomainDialogs, texts::dialogs::kInformation)));
 
     pnTop = new QWidget(this);
     pnTop->setObjectName(QStringLiteral("pnTop"));
@@ -47,18 +49,18 @@ TDetailInfoDialog::TDetailInfoDialog(QWidget* parent)
     btCopy = new QToolButton(pnTop);
     btCopy->setObjectName(QStringLiteral("btCopy"));
     btCopy->setIcon(GlyphIcon(TGlyph::Copy));
-    btCopy->setToolTip(Qs(Translate(kDomainDialogs, "Copy the list")));
+    btCopy->setToolTip(Qs(Translate(kDomainDialogs, texts::dialogextra::kCopyList)));
     btCopy->setAccessibleName(btCopy->toolTip());
     btSave = new QToolButton(pnTop);
     btSave->setObjectName(QStringLiteral("btSave"));
     btSave->setIcon(GlyphIcon(TGlyph::Save));
-    btSave->setToolTip(Qs(Translate(kDomainDialogs, "Save the list as a text file")));
+    btSave->setToolTip(Qs(Translate(kDomainDialogs, texts::dialogextra::kSaveList)));
     btSave->setAccessibleName(btSave->toolTip());
 
-    btDetails = new QPushButton(Qs(Translate(kDomainDialogs, "&Details")), pnTop);
+    btDetails = new QPushButton(Qs(Translate(kDomainDialogs, texts::dialogs::kDetails)), pnTop);
     btDetails->setObjectName(QStringLiteral("btDetails"));
     btDetails->setAutoDefault(false);
-    OKBtn = new QPushButton(GlyphIcon(TGlyph::Ok), Qs(Translate(kDomainDialogs, "OK")), pnTop);
+    OKBtn = new QPushButton(GlyphIcon(TGlyph::Ok), Qs(Translate(kDomainDialogs, texts::dialogs::kOk)), pnTop);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);
 
@@ -77,7 +79,7 @@ TDetailInfoDialog::TDetailInfoDialog(QWidget* parent)
     lbDetails->setObjectName(QStringLiteral("lbDetails"));
     lbDetails->setUniformItemSizes(true);
     lbDetails->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lbDetails->setAccessibleName(Qs(Translate(kDomainDialogs, "Details")));
+    lbDetails->setAccessibleName(Qs(Translate(kDomainDialogs, texts::dialogs::kDetails)).remove(QLatin1Char('&')));
     auto* copy = new QAction(lbDetails);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
@@ -168,9 +170,9 @@ bool TDetailInfoDialog::SaveLines() {
     if (FAskSaveName) {
         name = FAskSaveName(this);
     } else {
-        name = QFileDialog::getSaveFileName(this, Qs(Translate(kDomainDialogs, "Save the list as a text file")),
+        name = QFileDialog::getSaveFileName(this, Qs(Translate(kDomainDialogs, texts::dialogextra::kSaveList)),
                                             QDir::homePath(),
-                                            Qs(Translate(kDomainDialogs, "Text files (*.txt)")));
+                                            Qs(Translate(kDomainDialogs, texts::dialogextra::kTextFiles)));
     }
     if (name.isEmpty()) return false;
     // Written in full or not at all: an existing file is replaced only by the complete list.
@@ -182,7 +184,7 @@ bool TDetailInfoDialog::SaveLines() {
     }
     if (!ok) {
         const QString reason = file.errorString();
-        ErrorBox(Qs(FormatText(Translate(kDomainDialogs, "The list could not be saved:\n%s\n%s"),
+        ErrorBox(Qs(FormatText(Translate(kDomainDialogs, texts::dialogextra::kSaveFailed),
                                Ss(QDir::toNativeSeparators(name)), Ss(reason))));
     }
     return ok;

@@ -27,6 +27,8 @@
 #include "core/DisplayText.h"
 #include "core/SysInfo.h"
 #include "core/Translate.h"
+#include "gui/WindowExtraTexts.h"
+#include "gui/MainWindowTexts.h"
 #include "core/VersionInfo.h"
 #include "gui/Accelerators.h"
 #include "gui/BackupFileModel.h"
@@ -83,7 +85,7 @@ TMainForm::~TMainForm() = default;
 // ---- construction ----
 
 void TMainForm::BuildControls() {
-    setWindowTitle(Tr("Restore files from backup"));
+    setWindowTitle(Tr(texts::mainwindow::kCaption));
     setWindowIcon(GlyphIcon(TGlyph::App));
     Splitter = new QSplitter(Qt::Horizontal, this);
     Splitter->setObjectName(QStringLiteral("Splitter"));
@@ -129,13 +131,13 @@ void TMainForm::BuildLeft() {
     ShellTreeView->setHeaderHidden(true);
     ShellTreeView->setUniformRowHeights(true);
     ShellTreeView->setSelectionMode(QAbstractItemView::SingleSelection);
-    ShellTreeView->setAccessibleName(Tr("Backup folders"));
+    ShellTreeView->setAccessibleName(Tr(texts::window::kBackupFolders));
     pbListing = new QProgressBar(pnLeft);
     pbListing->setObjectName(QStringLiteral("pbListing"));
     pbListing->setRange(0, 0);
     pbListing->setTextVisible(false);
     pbListing->setMaximumHeight(6);
-    pbListing->setAccessibleName(Tr("Reading the folder"));
+    pbListing->setAccessibleName(Tr(texts::window::kReadingFolder));
     pbListing->hide();
     laListing = new QLabel(pnLeft);
     laListing->setObjectName(QStringLiteral("laListing"));
@@ -153,14 +155,14 @@ void TMainForm::BuildLeft() {
 void TMainForm::BuildTop() {
     pnTop = new QWidget(pnRight);
     pnTop->setObjectName(QStringLiteral("pnTop"));
-    gbRestore = new QGroupBox(Tr("Restore "), pnTop);
+    gbRestore = new QGroupBox(Tr(texts::mainwindow::kGroupRestore), pnTop);
     gbRestore->setObjectName(QStringLiteral("gbRestore"));
-    rbFiles = new QRadioButton(Tr("Files"), gbRestore);
+    rbFiles = new QRadioButton(Tr(texts::mainwindow::kModeFiles), gbRestore);
     rbFiles->setObjectName(QStringLiteral("rbFiles"));
     rbFiles->setChecked(true);
-    rbDirs = new QRadioButton(Tr("Directory"), gbRestore);
+    rbDirs = new QRadioButton(Tr(texts::mainwindow::kModeDirectory), gbRestore);
     rbDirs->setObjectName(QStringLiteral("rbDirs"));
-    rbSched = new QRadioButton(Tr("From schedule"), gbRestore);
+    rbSched = new QRadioButton(Tr(texts::mainwindow::kModeSchedule), gbRestore);
     rbSched->setObjectName(QStringLiteral("rbSched"));
     auto* modes = new QHBoxLayout(gbRestore);
     modes->addWidget(rbFiles);
@@ -172,7 +174,7 @@ void TMainForm::BuildTop() {
     laFolder = new QLabel(pnDir);
     laFolder->setObjectName(QStringLiteral("laFolder"));
     laFolder->setTextFormat(Qt::PlainText);
-    laFolder->setAccessibleName(Tr("Selected folder"));
+    laFolder->setAccessibleName(Tr(texts::window::kSelectedFolder));
     auto* dir = new QHBoxLayout(pnDir);
     dir->setContentsMargins(2, 0, 0, 0);
     dir->addWidget(laFolder);
@@ -209,40 +211,40 @@ void TMainForm::BuildPages() {
     ShellListView->sortByColumn(TBackupFileModel::colName, Qt::AscendingOrder);
     ShellListView->header()->setStretchLastSection(false);
     ShellListView->header()->setSectionResizeMode(TBackupFileModel::colName, QHeaderView::Stretch);
-    ShellListView->setAccessibleName(Tr("Files of the selected folder"));
+    ShellListView->setAccessibleName(Tr(texts::window::kFilesOfFolder));
     auto* files = new QVBoxLayout(tsFiles);
     files->setContentsMargins(0, 0, 0, 0);
     files->addWidget(ShellListView);
 
-    Label2 = new QLabel(Tr("Restore all files from the selected directory and its subdirectories"), tsDir);
+    Label2 = new QLabel(Tr(texts::mainwindow::kDirectoryPage), tsDir);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
     auto* dir = new QVBoxLayout(tsDir);
     dir->addWidget(Label2);
     dir->addStretch();
 
-    Label3 = new QLabel(Tr("Restore the latest version of each file relative to a given date"), tsSched);
+    Label3 = new QLabel(Tr(texts::mainwindow::kSchedulePage), tsSched);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setWordWrap(true);
-    Label4 = new QLabel(Tr("Date:"), tsSched);
+    Label4 = new QLabel(Tr(texts::mainwindow::kDate), tsSched);
     Label4->setObjectName(QStringLiteral("Label4"));
     dtpRest = new QDateEdit(QDate::currentDate(), tsSched);
     dtpRest->setObjectName(QStringLiteral("dtpRest"));
     dtpRest->setCalendarPopup(true);
     Label4->setBuddy(dtpRest);
-    laFilter = new QLabel(Tr("Scan only matching subdirectories:"), tsSched);
+    laFilter = new QLabel(Tr(texts::mainwindow::kSetMask), tsSched);
     laFilter->setObjectName(QStringLiteral("edFilterLabel"));
     edFilter = new QLineEdit(QStringLiteral("*.*"), tsSched);
     edFilter->setObjectName(QStringLiteral("edFilter"));
     laFilter->setBuddy(edFilter);
-    Label7 = new QLabel(Tr("(e.g. BD*)"), tsSched);
+    Label7 = new QLabel(Tr(texts::mainwindow::kSetMaskExample), tsSched);
     Label7->setObjectName(QStringLiteral("Label7"));
-    Label5 = new QLabel(Tr("Only for this drive identifier:"), tsSched);
+    Label5 = new QLabel(Tr(texts::mainwindow::kDriveMask), tsSched);
     Label5->setObjectName(QStringLiteral("Label5"));
     edDriveId = new QLineEdit(tsSched);
     edDriveId->setObjectName(QStringLiteral("edDriveId"));
     Label5->setBuddy(edDriveId);
-    Label6 = new QLabel(Tr("(e.g. LwE)"), tsSched);
+    Label6 = new QLabel(Tr(texts::mainwindow::kDriveMaskExample), tsSched);
     Label6->setObjectName(QStringLiteral("Label6"));
     for (QLabel* hint : {Label7, Label6}) hint->setEnabled(false);  // shown greyed, as examples
     auto* grid = new QGridLayout;
@@ -273,8 +275,8 @@ void TMainForm::BuildStatus() {
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
-    ProgressBar->setAccessibleName(Tr("Progress"));
-    btPause = GlyphButton(pnStatus, "btPause", TGlyph::Pause, Tr("Pause"));
+    ProgressBar->setAccessibleName(Tr(texts::window::kProgress));
+    btPause = GlyphButton(pnStatus, "btPause", TGlyph::Pause, Tr(texts::mainwindow::kPause));
     btPause->setEnabled(false);
     laProgress = new QLabel(pnStatus);
     laProgress->setObjectName(QStringLiteral("laProgress"));
@@ -292,29 +294,29 @@ void TMainForm::BuildStatus() {
 
 void TMainForm::BuildTargetAndOptions() {
     auto* right = static_cast<QVBoxLayout*>(pnRight->layout());
-    Label1 = new QLabel(Tr("Restore to:"), pnRight);
+    Label1 = new QLabel(Tr(texts::mainwindow::kRestoreTo), pnRight);
     Label1->setObjectName(QStringLiteral("Label1"));
     edTarget = new QLineEdit(pnRight);
     edTarget->setObjectName(QStringLiteral("edTarget"));
     Label1->setBuddy(edTarget);
-    btDest = GlyphButton(pnRight, "btDest", TGlyph::FolderOpen, Tr("Select where to restore files"));
+    btDest = GlyphButton(pnRight, "btDest", TGlyph::FolderOpen, Tr(texts::mainwindow::kChooseTargetHint));
     auto* target = new QHBoxLayout;
     target->addWidget(Label1);
     target->addWidget(edTarget, 1);
     target->addWidget(btDest);
     right->addLayout(target);
 
-    gbOverwrite = new QGroupBox(Tr("Overwrite existing files"), pnRight);
+    gbOverwrite = new QGroupBox(Tr(texts::mainwindow::kGroupOverwrite), pnRight);
     gbOverwrite->setObjectName(QStringLiteral("gbOverwrite"));
-    rbOverwriteAll = new QRadioButton(Tr("Allways"), gbOverwrite);
+    rbOverwriteAll = new QRadioButton(Tr(texts::mainwindow::kOverwriteAlways), gbOverwrite);
     rbOverwriteAll->setObjectName(QStringLiteral("rbOverwriteAll"));
-    rbOverwriteOlder = new QRadioButton(Tr("Only older"), gbOverwrite);
+    rbOverwriteOlder = new QRadioButton(Tr(texts::mainwindow::kOverwriteOlder), gbOverwrite);
     rbOverwriteOlder->setObjectName(QStringLiteral("rbOverwriteOlder"));
-    rbOverwriteNone = new QRadioButton(Tr("Never"), gbOverwrite);
+    rbOverwriteNone = new QRadioButton(Tr(texts::mainwindow::kOverwriteNever), gbOverwrite);
     rbOverwriteNone->setObjectName(QStringLiteral("rbOverwriteNone"));
     rbOverwriteNone->setChecked(true);
     btnTimeSettings = GlyphButton(gbOverwrite, "btnTimeSettings", TGlyph::Clock,
-                                  Tr("Settings for file comparison by timestamp"));
+                                  Tr(texts::mainwindow::kTimeSettingsHint));
     auto* overwrite = new QHBoxLayout(gbOverwrite);
     overwrite->addWidget(rbOverwriteAll);
     overwrite->addWidget(rbOverwriteOlder);
@@ -323,10 +325,10 @@ void TMainForm::BuildTargetAndOptions() {
     overwrite->addStretch();
     right->addWidget(gbOverwrite);
 
-    cbGZip = new QCheckBox(Tr("Unpack gz-files"), pnRight);
+    cbGZip = new QCheckBox(Tr(texts::mainwindow::kUnpack), pnRight);
     cbGZip->setObjectName(QStringLiteral("cbGZip"));
     cbGZip->setChecked(true);
-    cbProtected = new QCheckBox(Tr("Overwrite write-protected files"), pnRight);
+    cbProtected = new QCheckBox(Tr(texts::mainwindow::kOverwriteProtected), pnRight);
     cbProtected->setObjectName(QStringLiteral("cbProtected"));
     cbProtected->setChecked(true);
     auto* checks = new QHBoxLayout;
@@ -338,16 +340,16 @@ void TMainForm::BuildTargetAndOptions() {
 
 void TMainForm::BuildButtons() {
     auto* right = static_cast<QVBoxLayout*>(pnRight->layout());
-    btRestore = new QPushButton(GlyphIcon(TGlyph::Start), Tr("Start"), pnRight);
+    btRestore = new QPushButton(GlyphIcon(TGlyph::Start), Tr(texts::mainwindow::kStart), pnRight);
     btRestore->setObjectName(QStringLiteral("btRestore"));
-    btOpenTarget = new QPushButton(GlyphIcon(TGlyph::FolderOpen), Tr("Open target folder"), pnRight);
+    btOpenTarget = new QPushButton(GlyphIcon(TGlyph::FolderOpen), Tr(texts::window::kOpenTarget), pnRight);
     btOpenTarget->setObjectName(QStringLiteral("btOpenTarget"));
     btOpenTarget->hide();
     btInfo = new QPushButton(GlyphIcon(TGlyph::Info), QString(), pnRight);
     btInfo->setObjectName(QStringLiteral("btInfo"));
-    btInfo->setToolTip(Tr("Program information"));
+    btInfo->setToolTip(Tr(texts::window::kProgramInformation));
     btInfo->setAccessibleName(btInfo->toolTip());
-    btQuit = new QPushButton(GlyphIcon(TGlyph::Done), Tr("Done"), pnRight);
+    btQuit = new QPushButton(GlyphIcon(TGlyph::Done), Tr(texts::mainwindow::kDone), pnRight);
     btQuit->setObjectName(QStringLiteral("btQuit"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btRestore);
@@ -458,8 +460,8 @@ QString TMainForm::SelectedFolderPath() const { return FTreeModel->PathOf(ShellT
 void TMainForm::btInfoClick() {
     const TVersionInfo& info = ProgramVersionInfo();
     std::string text = info.InternalName;
-    if (IsNative64()) text += Translate(" 64 bit");
-    text += " (" + Translate("Version") + " " + info.Version + ") - " + FProgVersDate + kLineBreak + MakerBlock();
+    if (IsNative64()) text += Translate(texts::mainwindow::k64Bit);
+    text += " (" + Translate(texts::mainwindow::kVersion) + " " + info.Version + ") - " + FProgVersDate + kLineBreak + MakerBlock();
     InfoBoxAt(Qs(FProgVersName), Qs(text), kNoPosition);
 }
 
@@ -471,7 +473,7 @@ void TMainForm::FormClose() {
 
 void TMainForm::btDestClick() {
     // The picker starts from the target of the last run or choice, not from the field's text.
-    const QString chosen = FAskFolder(this, Tr("Select destination directory"), Qs(FTarget));
+    const QString chosen = FAskFolder(this, Tr(texts::mainwindow::kSelectDestination), Qs(FTarget));
     if (chosen.isEmpty()) return;
     FTarget = Ss(chosen);
     if (FTarget.back() != '/') FTarget += '/';

@@ -14,6 +14,7 @@
 #include "core/DisplayText.h"
 #include "core/FileSystem.h"
 #include "core/Translate.h"
+#include "gui/MainWindowTexts.h"
 #include "gui/Accelerators.h"
 #include "gui/DetailInfoDialog.h"
 #include "gui/Glyphs.h"
@@ -31,14 +32,14 @@ bool TMainForm::InRun() const { return FRun->InRun(); }
 QPoint TMainForm::AtStartButton() const { return BottomRightOf(*btRestore); }
 
 void TMainForm::SetStartCaption(bool start) {
-    SetCaptionWithAccelerator(*this, *btRestore, Qs(Translate(start ? "Start" : "Stop")));
+    SetCaptionWithAccelerator(*this, *btRestore, Qs(Translate(start ? texts::mainwindow::kStart : texts::mainwindow::kStop)));
     btRestore->setIcon(GlyphIcon(start ? TGlyph::Start : TGlyph::Stop));
 }
 
 void TMainForm::SetRunning(bool running) {
     FPaused = false;
     btPause->setIcon(GlyphIcon(TGlyph::Pause));
-    btPause->setToolTip(Qs(Translate("Pause")));
+    btPause->setToolTip(Qs(Translate(texts::mainwindow::kPause)));
     btPause->setAccessibleName(btPause->toolTip());
     btPause->setEnabled(running);
 }
@@ -66,7 +67,7 @@ void TMainForm::btPauseClick() {
     if (!FRun->InRun() || FStopping) return;
     FPaused = !FPaused;
     btPause->setIcon(GlyphIcon(FPaused ? TGlyph::Continue : TGlyph::Pause));
-    btPause->setToolTip(Qs(Translate(FPaused ? "Continue" : "Pause")));
+    btPause->setToolTip(Qs(Translate(FPaused ? texts::mainwindow::kContinue : texts::mainwindow::kPause)));
     btPause->setAccessibleName(btPause->toolTip());
     FRun->SetPaused(FPaused);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/Translate.h"
+#include "gui/DialogTexts.h"
 #include "gui/QtText.h"
 
 namespace qv {
@@ -34,15 +35,15 @@ private:
 QString TypeCaption(TMsgDlgType type) {
     switch (type) {
         case TMsgDlgType::mtWarning:
-            return Qs(Translate(kDomainDialogs, "Warning"));
+            return Qs(Translate(kDomainDialogs, texts::dialogs::kWarning));
         case TMsgDlgType::mtError:
-            return Qs(Translate(kDomainDialogs, "Error"));
+            return Qs(Translate(kDomainDialogs, texts::dialogs::kError));
         case TMsgDlgType::mtInformation:
-            return Qs(Translate(kDomainDialogs, "Information"));
+            return Qs(Translate(kDomainDialogs, texts::dialogs::kInformation));
         case TMsgDlgType::mtConfirmation:
             break;
     }
-    return Qs(Translate(kDomainDialogs, "Confirm"));
+    return Qs(Translate(kDomainDialogs, texts::dialogs::kConfirm));
 }
 
 QMessageBox::Icon TypeIcon(TMsgDlgType type) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/Translate.h"
+#include "gui/DialogTexts.h"
 #include "gui/Accelerators.h"
 #include "gui/Glyphs.h"
 #include "gui/MessageBoxes.h"
@@ -33,7 +34,7 @@ void WipeText(QString& text) {
 
 TPasswordDialog::TPasswordDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("PasswordDialog"));
-    setWindowTitle(Qs(Translate(kDomainDialogs, "Dialog")));
+    setWindowTitle(Qs(Translate(kDomainDialogs, texts::dialogs::kPasswordCaption)));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setSizeGripEnabled(false);
 
@@ -43,7 +44,7 @@ TPasswordDialog::TPasswordDialog(QWidget* parent) : QDialog(parent) {
     lblPrompt->setTextFormat(Qt::PlainText);
     lblPrompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Label1 = new QLabel(Qs(Translate(kDomainDialogs, "Password:")), this);
+    Label1 = new QLabel(Qs(Translate(kDomainDialogs, texts::dialogs::kPasswordLabel)), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     QFont bold = Label1->font();
     bold.setBold(true);
@@ -52,17 +53,17 @@ TPasswordDialog::TPasswordDialog(QWidget* parent) : QDialog(parent) {
     edtPwd = new QLineEdit(this);
     edtPwd->setObjectName(QStringLiteral("edtPwd"));
     edtPwd->setEchoMode(QLineEdit::Password);
-    edtPwd->setPlaceholderText(Qs(Translate(kDomainDialogs, "Password")));
-    edtPwd->setAccessibleName(Qs(Translate(kDomainDialogs, "Password")));
+    edtPwd->setPlaceholderText(Qs(Translate(kDomainDialogs, texts::dialogs::kPasswordHint)));
+    edtPwd->setAccessibleName(Qs(Translate(kDomainDialogs, texts::dialogs::kPasswordHint)));
     Label1->setBuddy(edtPwd);
 
-    gbEncrypt = new QGroupBox(Qs(Translate(kDomainDialogs, "AES encryption depth:")), this);
+    gbEncrypt = new QGroupBox(Qs(Translate(kDomainDialogs, texts::dialogs::kGroupKeyLength)), this);
     gbEncrypt->setObjectName(QStringLiteral("gbEncrypt"));
-    rbEncAuto = new QRadioButton(Qs(Translate(kDomainDialogs, "Automatic")), gbEncrypt);
+    rbEncAuto = new QRadioButton(Qs(Translate(kDomainDialogs, texts::dialogs::kKeyAutomatic)), gbEncrypt);
     rbEncAuto->setObjectName(QStringLiteral("rbEncAuto"));
-    rbEnc128 = new QRadioButton(Qs(Translate(kDomainDialogs, "128 bit")), gbEncrypt);
+    rbEnc128 = new QRadioButton(Qs(Translate(kDomainDialogs, texts::dialogs::kKey128)), gbEncrypt);
     rbEnc128->setObjectName(QStringLiteral("rbEnc128"));
-    rbEnc256 = new QRadioButton(Qs(Translate(kDomainDialogs, "256 bit")), gbEncrypt);
+    rbEnc256 = new QRadioButton(Qs(Translate(kDomainDialogs, texts::dialogs::kKey256)), gbEncrypt);
     rbEnc256->setObjectName(QStringLiteral("rbEnc256"));
     auto* encLayout = new QHBoxLayout(gbEncrypt);
     encLayout->addWidget(rbEncAuto);
@@ -70,13 +71,13 @@ TPasswordDialog::TPasswordDialog(QWidget* parent) : QDialog(parent) {
     encLayout->addWidget(rbEnc256);
     encLayout->addStretch();
 
-    btnSkip = new QPushButton(GlyphIcon(TGlyph::Skip), Qs(Translate(kDomainDialogs, "Skip")), this);
+    btnSkip = new QPushButton(GlyphIcon(TGlyph::Skip), Qs(Translate(kDomainDialogs, texts::dialogs::kSkip)), this);
     btnSkip->setObjectName(QStringLiteral("btnSkip"));
     btnSkip->setAutoDefault(false);
-    OKBtn = new QPushButton(GlyphIcon(TGlyph::Ok), Qs(Translate(kDomainDialogs, "OK")), this);
+    OKBtn = new QPushButton(GlyphIcon(TGlyph::Ok), Qs(Translate(kDomainDialogs, texts::dialogs::kOk)), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(GlyphIcon(TGlyph::Cancel), Qs(Translate(kDomainDialogs, "Cancel")), this);
+    CancelBtn = new QPushButton(GlyphIcon(TGlyph::Cancel), Qs(Translate(kDomainDialogs, texts::dialogs::kCancel)), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setAutoDefault(false);
     connect(btnSkip, &QPushButton::clicked, this, &TPasswordDialog::Skip);

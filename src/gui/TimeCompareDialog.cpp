@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/Translate.h"
+#include "gui/TimeCompareTexts.h"
 #include "gui/Accelerators.h"
 #include "gui/Glyphs.h"
 #include "gui/MessageBoxes.h"
@@ -52,23 +53,23 @@ int TToleranceSpin::ValueOfText() const { return valueFromText(lineEdit()->text(
 TTimeCompareDialog::TTimeCompareDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TimeCompareDialog"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setWindowTitle(Qs(Translate("Settings for file comparison")));
+    setWindowTitle(Qs(Translate(texts::timecompare::kCaption)));
 
-    OKBtn = new QPushButton(GlyphIcon(TGlyph::Ok), Qs(Translate("OK")), this);
+    OKBtn = new QPushButton(GlyphIcon(TGlyph::Ok), Qs(Translate(texts::timecompare::kOk)), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(GlyphIcon(TGlyph::Cancel), Qs(Translate("Cancel")), this);
+    CancelBtn = new QPushButton(GlyphIcon(TGlyph::Cancel), Qs(Translate(texts::timecompare::kCancel)), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setAutoDefault(false);
 
-    gbTime = new QGroupBox(Qs(Translate("Timestamp comparison")), this);
+    gbTime = new QGroupBox(Qs(Translate(texts::timecompare::kGroupTime)), this);
     gbTime->setObjectName(QStringLiteral("gbTime"));
-    Label5 = new QLabel(Qs(Translate("Time comparison tolerance in s:")), gbTime);
+    Label5 = new QLabel(Qs(Translate(texts::timecompare::kTolerance)), gbTime);
     Label5->setObjectName(QStringLiteral("Label5"));
     edTimeDiff = new TToleranceSpin(gbTime);
     edTimeDiff->setObjectName(QStringLiteral("edTimeDiff"));
     Label5->setBuddy(edTimeDiff);
-    cbDstIgnore = new QCheckBox(Qs(Translate("Ignore 1 hour winter/summer time difference")), gbTime);
+    cbDstIgnore = new QCheckBox(Qs(Translate(texts::timecompare::kIgnoreOneHour)), gbTime);
     cbDstIgnore->setObjectName(QStringLiteral("cbDstIgnore"));
     auto* diffRow = new QHBoxLayout;
     diffRow->addWidget(Label5);
@@ -78,20 +79,20 @@ TTimeCompareDialog::TTimeCompareDialog(QWidget* parent) : QDialog(parent) {
     timeLayout->addLayout(diffRow);
     timeLayout->addWidget(cbDstIgnore);
 
-    gbSize = new QGroupBox(Qs(Translate("Size comparison")), this);
+    gbSize = new QGroupBox(Qs(Translate(texts::timecompare::kGroupSize)), this);
     gbSize->setObjectName(QStringLiteral("gbSize"));
-    cbSize = new QCheckBox(Qs(Translate("Compare size of uncompressed and unencrypted files if time stamps are identical")),
+    cbSize = new QCheckBox(Qs(Translate(texts::timecompare::kCompareSize)),
                            gbSize);
     cbSize->setObjectName(QStringLiteral("cbSize"));
     auto* sizeLayout = new QVBoxLayout(gbSize);
     sizeLayout->addWidget(cbSize);
 
-    gbMode = new QGroupBox(Qs(Translate("Compare mode")), this);
+    gbMode = new QGroupBox(Qs(Translate(texts::timecompare::kGroupMode)), this);
     gbMode->setObjectName(QStringLiteral("gbMode"));
-    rbNewer = new QRadioButton(Qs(Translate("Backup only files with newer timestamps")), gbMode);
+    rbNewer = new QRadioButton(Qs(Translate(texts::timecompare::kNewerOnly)), gbMode);
     rbNewer->setObjectName(QStringLiteral("rbNewer"));
     rbNewer->setChecked(true);
-    rbExact = new QRadioButton(Qs(Translate("Backup all files with differing timestamps")), gbMode);
+    rbExact = new QRadioButton(Qs(Translate(texts::timecompare::kAllDiffering)), gbMode);
     rbExact->setObjectName(QStringLiteral("rbExact"));
     auto* modeLayout = new QVBoxLayout(gbMode);
     modeLayout->addWidget(rbNewer);

@@ -410,7 +410,8 @@ void MainWindowRunTest::PauseHoldsAndContinueFinishes() {
     const int held = bar->value();
     QTest::qWait(400);
     QCOMPARE(bar->value(), held);
-    QVERIFY(held < 100);
+    QVERIFY(Form()->InRun());
+    QVERIFY(!QFile::exists(FTarget + "/big.bin"));
     QTest::mouseClick(pause, Qt::LeftButton);
     QCOMPARE(pause->toolTip(), QStringLiteral("Pause"));
     QVERIFY(WaitForIdle());
