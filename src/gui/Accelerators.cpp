@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -80,16 +82,27 @@ QChar AcceleratorOf(const QString& caption) {
 void AddAccelerators(QWidget& root) {
     const QList<TCaptioned> items = Captioned(root);
     QSet<QChar> used;
+    QList<const TCaptioned*> open;
     for (const TCaptioned& c : items) {
         const QChar a = AcceleratorOf(c.Text);
         if (!a.isNull()) used.insert(a);
+        if (!c.Text.contains(QLatin1Char('&'))) open.push_back(&c);
     }
-    for (const TCaptioned& c : items) {
-        if (c.Text.contains(QLatin1Char('&'))) continue;
-        const qsizetype pos = PickPosition(c.Text, used, QChar());
+    // Captions with the fewest letters to choose from choose first, so short ones ("Never", "Done")
+    // are not left without a letter by long ones that could have taken another.
+    auto choices = [](const QString& text) {
+        QSet<QChar> letters;
+        for (const QChar c : text)
+            if (c.isLetterOrNumber()) letters.insert(c.toLower());
+        return letters.size();
+    };
+    std::stable_sort(open.begin(), open.end(),
+                     [&](const TCaptioned* a, const TCaptioned* b) { return choices(a->Text) < choices(b->Text); });
+    for (const TCaptioned* c : open) {
+        const qsizetype pos = PickPosition(c->Text, used, QChar());
         if (pos < 0) continue;
-        used.insert(c.Text.at(pos).toLower());
-        SetCaption(c.Widget, Marked(c.Text, pos));
+        used.insert(c->Text.at(pos).toLower());
+        SetCaption(c->Widget, Marked(c->Text, pos));
     }
 }
 

@@ -397,7 +397,8 @@ void TMainForm::FormCreate() {
     std::string programFiles;
     GetProgramFolders(FAppPath, FUserPath, programFiles, true);
     GetProgramVersion("QvRestore", " - Vers. 2.5", MakerLine(), 3, FProgVersName, FProgVersDate);
-    FIniName = FAppPath + PrgName() + ".ini";
+    FIniName = SettingsFileName(FAppPath);
+    ReadSettings();
     FTimeDialog = new TTimeCompareDialog(this);
 }
 
@@ -407,6 +408,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!FShown) {
         FShown = true;
+        ApplyStoredGeometry();
         FormShow();
     }
 }
@@ -467,9 +469,7 @@ void TMainForm::btInfoClick() {
 
 void TMainForm::btQuitClick() { close(); }
 
-void TMainForm::FormClose() {
-    // The settings are written here (with the start-up library).
-}
+
 
 void TMainForm::btDestClick() {
     // The picker starts from the target of the last run or choice, not from the field's text.

@@ -13,6 +13,7 @@
 
 #include "gui/RunOptions.h"
 #include "gui/RunWindow.h"
+#include "startup/ConfigSettings.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -117,6 +118,12 @@ private:
     void FormCreate();
     void FormClose();
 
+    // The settings (MainFormSettings.cpp).
+    TConfigSettings DesignSettings() const;
+    void ReadSettings();
+    void ApplyStoredGeometry();
+    TConfigSettings CollectSettings() const;
+
     // The run (MainFormRun.cpp).
     void SetRunning(bool running);
     void SetStartCaption(bool start);
@@ -144,6 +151,8 @@ private:
     int32_t FDeltaTime = 2;
     bool FDstIgnore = false;
     bool FShown = false;
+    QRect FStoredGeometry;        // outer geometry from the settings file
+    bool FGeometryStored = false; // the settings file gave a size of its own
     bool FPaused = false;
     bool FStopping = false;       // Stop pressed, the run has not ended yet
     bool FCloseAfterRun = false;  // closed during a run
