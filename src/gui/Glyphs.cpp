@@ -1,5 +1,6 @@
 #include "gui/Glyphs.h"
 
+#include <QHash>
 #include <QString>
 
 namespace qv {
@@ -40,9 +41,19 @@ TGlyphNames NamesOf(TGlyph glyph) {
 }  // namespace
 
 QIcon GlyphIcon(TGlyph glyph) {
+    // Each glyph is looked up once: a theme that lacks a name costs a search of every icon folder.
+    static QHash<int, QIcon> cache;
+    const auto it = cache.constFind(static_cast<int>(glyph));
+    if (it != cache.constEnd()) return it.value();
     const TGlyphNames n = NamesOf(glyph);
     const QIcon bundled(QStringLiteral(":/qv/icons/%1.svg").arg(QLatin1String(n.Bundled)));
-    return QIcon::fromTheme(QLatin1String(n.Theme), bundled);
+    // Only a desktop's own theme has the standard names; "hicolor" is the bare base that every theme
+    // falls back to. The program's own icon is the bundled one wherever it is installed.
+    const QString theme = QIcon::themeName();
+    const bool useTheme = glyph != TGlyph::App && !theme.isEmpty() && theme != QLatin1String("hicolor");
+    const QIcon icon = useTheme ? QIcon::fromTheme(QLatin1String(n.Theme), bundled) : bundled;
+    cache.insert(static_cast<int>(glyph), icon);
+    return icon;
 }
 
 }  // namespace qv

@@ -1,6 +1,6 @@
 #pragma once
-// The glyphs of buttons and views: the icon theme's own icon where the desktop has one, else the
-// bundled drawing of the same meaning.
+// The glyphs of buttons and views: the desktop's icon theme's own icon where it has one, else the
+// bundled drawing of the same meaning (also on a desktop without a theme of its own). Window thread.
 #include <QIcon>
 
 namespace qv {
