@@ -82,9 +82,14 @@ int Tree(const QString& zip) {
         model.RevealPath(zip);
         QModelIndex archive;
         WaitFor([&] { return (archive = model.IndexOf(zip)).isValid(); }, 60000);
+        // The archive on screen in its folder, as a user sees it before opening it.
+        view.scrollTo(archive);
+        QCoreApplication::processEvents();
         QElapsedTimer t;
         t.start();
         view.expand(archive);  // as a click on the expander does
+        QObject::connect(&model, &TBackupTreeModel::ListingFailed,
+                         [](const QString& why) { std::fprintf(stderr, "%s\n", qPrintable(why)); });
         WaitFor([&] { return !model.Busy() && model.rowCount(archive) > 0; }, 60000);
         QCoreApplication::processEvents();  // the rows painted
         std::printf("tree run %d: top level of %s in %.3f s (%d entries)\n", run, qPrintable(zip),
