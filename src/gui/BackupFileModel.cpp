@@ -145,7 +145,7 @@ void TBackupFileModel::SetPlace(const TBackupPlace& place) {
             r.Time = e.Time;
             r.NameRank = rank++;
             r.Encrypted = e.Encrypted;
-            r.Member = e.Kind == TBackupKind::bkMember;
+            r.Member = e.Kind == TBrowseKind::bkMember;
             FRows.push_back(std::move(r));
         }
         Arrange();

@@ -42,14 +42,14 @@ void ListDisk(const TBackupPlace& place, TBackupListing& out) {
         // A link counts by what it points to.
         if (e.Link && LongDirectoryExists(e.Path, true)) folder = true;
         if (folder) {
-            e.Kind = TBackupKind::bkFolder;
+            e.Kind = TBrowseKind::bkFolder;
             out.Folders.push_back(std::move(e));
         } else if (IsZipName(d.Name) && LongFileExists(e.Path, true)) {
-            e.Kind = TBackupKind::bkArchive;
+            e.Kind = TBrowseKind::bkArchive;
             e.Size = static_cast<int64_t>(d.Size);
             out.Folders.push_back(std::move(e));
         } else {
-            e.Kind = TBackupKind::bkFile;
+            e.Kind = TBrowseKind::bkFile;
             e.Size = static_cast<int64_t>(d.Size);
             out.Files.push_back(std::move(e));
         }
@@ -82,7 +82,7 @@ void ListArchive(const TBackupPlace& place, TZipCatalogCache& zips, TBackupListi
         TBackupEntry e;
         e.Name = sub.Name;
         e.Path = Join(place.Path, sub.Name);
-        e.Kind = TBackupKind::bkZipFolder;
+        e.Kind = TBrowseKind::bkZipFolder;
         out.Folders.push_back(std::move(e));
     }
     out.Files.reserve(folder->Files.size());
@@ -91,7 +91,7 @@ void ListArchive(const TBackupPlace& place, TZipCatalogCache& zips, TBackupListi
         TBackupEntry e;
         e.Name = std::string(TZipCatalog::BaseName(z.Name));
         e.Path = Join(place.Archive, z.Name);
-        e.Kind = TBackupKind::bkMember;
+        e.Kind = TBrowseKind::bkMember;
         e.Size = z.Header.USize;
         e.Time = DosTimeToUnix(z.Header.TimeStamp);
         e.Encrypted = z.Header.Encrypted();
@@ -126,10 +126,10 @@ TBackupPlace PlaceOf(const TBackupPlace& parent, const TBackupEntry& entry) {
     TBackupPlace p;
     p.Path = entry.Path;
     switch (entry.Kind) {
-        case TBackupKind::bkArchive:
+        case TBrowseKind::bkArchive:
             p.Archive = entry.Path;
             break;
-        case TBackupKind::bkZipFolder:
+        case TBrowseKind::bkZipFolder:
             p.Archive = parent.Archive;
             p.Inner = parent.Inner.empty() ? entry.Name : parent.Inner + kDelim + entry.Name;
             break;

@@ -9,7 +9,7 @@ namespace qv {
 
 class TZipCatalogCache;
 
-enum class TBackupKind : int { bkFolder, bkArchive, bkZipFolder, bkFile, bkMember };
+enum class TBrowseKind : int { bkFolder, bkArchive, bkZipFolder, bkFile, bkMember };
 
 // A place to list. Inside an archive `Archive` is the archive's path and `Inner` the folder in it
 // ("" for its root); on disk `Archive` is empty and `Path` the folder.
@@ -23,7 +23,7 @@ struct TBackupPlace {
 struct TBackupEntry {
     std::string Name;       // as shown
     std::string Path;       // the path the restore takes: disk path, or archive + "/" + member name
-    TBackupKind Kind = TBackupKind::bkFile;
+    TBrowseKind Kind = TBrowseKind::bkFile;
     int64_t Size = 0;       // files and members; 0 for folders
     int64_t Time = 0;       // last write, seconds since 1970 (UTC); 0 when unknown
     bool Encrypted = false; // a member stored encrypted

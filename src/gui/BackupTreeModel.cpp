@@ -19,7 +19,7 @@ struct TBackupTreeModel::TNode {
     int Row = 0;
     QString Name;
     TBackupPlace Place;
-    TBackupKind Kind = TBackupKind::bkFolder;
+    TBrowseKind Kind = TBrowseKind::bkFolder;
     TLoad State = TLoad::Unloaded;
     QString Error;
     std::vector<std::unique_ptr<TNode>> Children;
@@ -74,7 +74,7 @@ QVariant TBackupTreeModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return n->Name;
         case Qt::DecorationRole:
-            return n->Kind == TBackupKind::bkArchive ? FArchiveIcon : FFolderIcon;
+            return n->Kind == TBrowseKind::bkArchive ? FArchiveIcon : FFolderIcon;
         case Qt::ToolTipRole:
             return n->Error.isEmpty() ? Qs(n->Place.Path) : Qs(n->Place.Path) + QLatin1Char('\n') + n->Error;
         case PathRole:
@@ -185,12 +185,12 @@ QString TBackupTreeModel::SourcePathOf(const QModelIndex& index) const {
     if (!index.isValid()) return {};
     const TNode* n = NodeOf(index);
     QString p = Qs(n->Place.Path);
-    if (n->Kind == TBackupKind::bkZipFolder && !p.endsWith(kDelim)) p += kDelim;
+    if (n->Kind == TBrowseKind::bkZipFolder && !p.endsWith(kDelim)) p += kDelim;
     return p;
 }
 
-TBackupKind TBackupTreeModel::KindOf(const QModelIndex& index) const {
-    return index.isValid() ? NodeOf(index)->Kind : TBackupKind::bkFolder;
+TBrowseKind TBackupTreeModel::KindOf(const QModelIndex& index) const {
+    return index.isValid() ? NodeOf(index)->Kind : TBrowseKind::bkFolder;
 }
 
 namespace {

@@ -43,7 +43,7 @@ public:
     // The path the restore takes for the folder: inside an archive with a trailing delimiter, so
     // that "sub/" is the folder and not every name that begins with "sub".
     QString SourcePathOf(const QModelIndex& index) const;
-    TBackupKind KindOf(const QModelIndex& index) const;
+    TBrowseKind KindOf(const QModelIndex& index) const;
     // The folder at `path` among those already listed (invalid when not there yet).
     QModelIndex IndexOf(const QString& path) const;
 

@@ -18,6 +18,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -281,6 +282,9 @@ void TMainForm::BuildStatus() {
     laProgress = new QLabel(pnStatus);
     laProgress->setObjectName(QStringLiteral("laProgress"));
     laProgress->setTextFormat(Qt::PlainText);
+    FProgressTick = new QTimer(this);
+    FProgressTick->setInterval(1000);
+    connect(FProgressTick, &QTimer::timeout, this, &TMainForm::ShowProgressText);
     auto* grid = new QGridLayout(pnStatus);
     grid->setContentsMargins(0, 2, 0, 2);
     grid->setVerticalSpacing(2);

@@ -4,6 +4,7 @@
 // overwrite rules and the buttons. It owns the restore job and runs it (see RunController.h).
 // Everything here runs on the window thread.
 #include <QDate>
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -24,6 +25,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
+class QTimer;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
@@ -132,12 +134,12 @@ private:
     void RunStatus(bool shown) override;
     void RunDisplay(const TRunDisplay& display) override;
     bool RunConfirm(const QString& message) override;
-    void RunInfo(const QString& message) override;
     void RunError(const QString& message, TBoxPlace place) override;
     TPasswordResult RunAskPassword(const QString& title, const QString& prompt, TSecretBytes& password) override;
     void RunSummary(const QString& title, const QString& info, TSummaryIcon icon, const QStringList& details) override;
     void RunEnded(const TRunOutcome& outcome, const QString& failure) override;
     void ShowFileText();
+    void ShowProgressText();
 
     // Paths and version texts (FormCreate).
     std::string FProgVersName;
@@ -157,6 +159,11 @@ private:
     bool FStopping = false;       // Stop pressed, the run has not ended yet
     bool FCloseAfterRun = false;  // closed during a run
     std::string FFileShown;       // the file the status panel shows, unshortened
+    TRunDisplay FDisplay;         // the run's last report
+    QElapsedTimer FRunClock;      // since the status panel was shown
+    qint64 FPausedMs = 0;         // time spent paused (no rate, no estimate for it)
+    qint64 FPausedSince = -1;
+    QTimer* FProgressTick = nullptr;  // the rate and the time left between reports
 
     TOpenUrl FOpenUrl;
     TAskFolder FAskFolder;

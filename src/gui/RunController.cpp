@@ -24,8 +24,8 @@ TRunController::~TRunController() {
 
 bool TRunController::Start(const TRunOptions& options, const std::string& caption, const std::string& target) {
     if (FThread.joinable()) return false;
-    FFrontend->Reset();
     FFrontend->SetOptions(options);
+    FFrontend->Reset();
     FJob->SetCaption(caption);
     FJob->SetTarget(target);
     FThread = std::thread([this] {

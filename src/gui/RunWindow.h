@@ -18,6 +18,13 @@ struct TRunDisplay {
     std::string File;     // the file being restored (full path, member name or "Searching for files")
     int Position = 0;     // 0..100
     bool Busy = false;    // endless busy display instead of the bar
+    // Counted from the run's item records and byte reports.
+    unsigned ItemsDone = 0;       // items ended, whatever happened to them
+    unsigned Restored = 0;        // of them restored
+    unsigned ItemsTotal = 0;      // items the run will take up; 0 when not known (mode Directory)
+    int64_t BytesDone = 0;        // bytes of the restored items and of the item being restored
+    int64_t ItemDone = 0;         // bytes of the item being restored: done and total (-1 unknown)
+    int64_t ItemTotal = -1;
 };
 
 class TRunWindow {
@@ -28,10 +35,10 @@ public:
     virtual void RunDisplay(const TRunDisplay& display) = 0;
     // Yes/No question (default Yes) at the Start button; true for Yes.
     virtual bool RunConfirm(const QString& message) = 0;
-    virtual void RunInfo(const QString& message) = 0;
     virtual void RunError(const QString& message, TBoxPlace place) = 0;
     // On OK the typed text (UTF-8) goes to `password`; otherwise it stays untouched.
     virtual TPasswordResult RunAskPassword(const QString& title, const QString& prompt, TSecretBytes& password) = 0;
+    // Without errors an information box with `info` alone; with errors the information dialog.
     virtual void RunSummary(const QString& title, const QString& info, TSummaryIcon icon, const QStringList& details) = 0;
     // The run has ended (its thread is gone). `failure` is the text of an unexpected error that ended it.
     virtual void RunEnded(const TRunOutcome& outcome, const QString& failure) = 0;

@@ -13,6 +13,12 @@ inline constexpr const char* kProgress = "Progress";                           /
 inline constexpr const char* kProgramInformation = "Program information";      // btInfo
 inline constexpr const char* kOpenTarget = "Open target folder";               // after a run
 
+// The status of a run beside the file bar: items done (restored, kept or failed), bytes restored,
+// the rate, and the time left when the run knows how many items it has.
+inline constexpr const char* kRunDone = "%u files done, %s at %s/s";
+inline constexpr const char* kRunDoneOf = "%u of %u files done, %s at %s/s";
+inline constexpr const char* kRunDoneLeft = "%u of %u files done, %s at %s/s, about %s left";
+
 // The backup browser.
 inline constexpr const char* kCouldNotRead = "%s could not be read: %s";  // folder or archive, reason
 inline constexpr const char* kNotInArchive = "not in the archive";

@@ -37,6 +37,8 @@ void TWindowFrontend::Reset() {
     std::lock_guard<std::mutex> lock(FMutex);
     FAborted = false;
     FDisplay = TRunDisplay{};
+    // Each selected file is one item; the other modes learn their count later, or never.
+    FDisplay.ItemsTotal = FOptions.Mode == TRestoreMode::rmFiles ? static_cast<unsigned>(FOptions.Files.size()) : 0;
     FStopWanted = false;
     FPauseWanted = false;
 }
@@ -101,6 +103,31 @@ void TWindowFrontend::ShowProgress(int position) {
     Pump();
 }
 
+void TWindowFrontend::ShowBytes(int64_t done, int64_t total) {
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FDisplay.BytesDone += done - FDisplay.ItemDone;
+        FDisplay.ItemDone = done;
+        FDisplay.ItemTotal = total;
+        DisplayChanged();
+    }
+    Pump();
+}
+
+void TWindowFrontend::ItemDone(const TItemRecord& item) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    ++FDisplay.ItemsDone;
+    // The bytes of the item's blocks count only when it came back.
+    FDisplay.BytesDone -= FDisplay.ItemDone;
+    if (item.State == TItemState::isRestored) {
+        ++FDisplay.Restored;
+        if (item.Size > 0) FDisplay.BytesDone += item.Size;
+    }
+    FDisplay.ItemDone = 0;
+    FDisplay.ItemTotal = -1;
+    DisplayChanged();
+}
+
 void TWindowFrontend::ShowBusy(bool busy) {
     std::lock_guard<std::mutex> lock(FMutex);
     FDisplay.Busy = busy;
@@ -143,41 +170,48 @@ bool TWindowFrontend::AskWindow(std::function<void()> ask) {
     return question->Done;
 }
 
-bool TWindowFrontend::Confirm(const std::string& message) {
+bool TWindowFrontend::Confirm(const TMessage& question) {
+    if (question.Id == TMessageId::miStartSchedule) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FDisplay.ItemsTotal = static_cast<unsigned>(question.Count);
+    }
     auto yes = std::make_shared<bool>(false);
-    if (!AskWindow([this, yes, message] { *yes = FWindow.RunConfirm(QsLines(message)); })) return false;
+    const QString text = QsLines(question.Text);
+    if (!AskWindow([this, yes, text] { *yes = FWindow.RunConfirm(text); })) return false;
     return *yes;
 }
 
-void TWindowFrontend::Info(const std::string& message) {
-    AskWindow([this, message] { FWindow.RunInfo(QsLines(message)); });
+void TWindowFrontend::Error(const TMessage& message, TBoxPlace place) {
+    const QString text = QsLines(message.Text);
+    AskWindow([this, text, place] { FWindow.RunError(text, place); });
 }
 
-void TWindowFrontend::Error(const std::string& message, TBoxPlace place) {
-    AskWindow([this, message, place] { FWindow.RunError(QsLines(message), place); });
-}
-
-TPasswordResult TWindowFrontend::AskPassword(const std::string& title, const std::string& prompt,
-                                             TSecretBytes& password) {
+TPasswordAnswer TWindowFrontend::AskPassword(const TPasswordQuestion& question, TSecretBytes& password) {
     struct TReply {
         TPasswordResult Result = TPasswordResult::prCancel;
         TSecretBytes Password;
     };
     auto reply = std::make_shared<TReply>();
+    const QString title = Qs(question.Title);
+    const QString prompt = QsLines(question.Prompt);
+    TPasswordAnswer answer;
     if (!AskWindow([this, reply, title, prompt] {
-            reply->Result = FWindow.RunAskPassword(Qs(title), QsLines(prompt), reply->Password);
+            reply->Result = FWindow.RunAskPassword(title, prompt, reply->Password);
         }))
-        return TPasswordResult::prCancel;
+        return answer;  // Cancel: the window is going
+    answer.Result = reply->Result;
     if (reply->Result == TPasswordResult::prOK) password = reply->Password;
-    return reply->Result;
+    return answer;
 }
 
-void TWindowFrontend::ShowSummary(const std::string& title, const std::string& info, TSummaryIcon icon,
-                                  const std::vector<std::string>& details) {
+void TWindowFrontend::ShowSummary(const TRunSummary& summary) {
     QStringList lines;
-    lines.reserve(static_cast<qsizetype>(details.size()));
-    for (const std::string& d : details) lines.push_back(Qs(d));
-    AskWindow([this, title, info, icon, lines] { FWindow.RunSummary(Qs(title), QsLines(info), icon, lines); });
+    lines.reserve(static_cast<qsizetype>(summary.Details.size()));
+    for (const std::string& d : summary.Details) lines.push_back(Qs(d));
+    const QString title = Qs(summary.Title);
+    const QString info = QsLines(summary.Info);
+    const TSummaryIcon icon = summary.Icon;
+    AskWindow([this, title, info, icon, lines] { FWindow.RunSummary(title, info, icon, lines); });
 }
 
 // ---- engine thread: the window's requests ----

@@ -40,7 +40,8 @@ public:
     void RequestPause(bool paused) { FPauseWanted = paused; }
     // Ends every open question (and every later one) with No or Cancel.
     void Abort();
-    // A new run: questions are asked again, no Stop or Pause is pending.
+    // A new run (after SetOptions): questions are asked again, no Stop or Pause is pending, the
+    // display starts empty.
     void Reset();
     // Shows the newest display (called from the hand-off).
     void FlushDisplay();
@@ -60,14 +61,14 @@ public:
     bool DstIgnore() override;
     void ShowFile(const std::string& path) override;
     void ShowProgress(int position) override;
+    void ShowBytes(int64_t done, int64_t total) override;
     void ShowBusy(bool busy) override;
     void ShowStatus(bool shown) override;
-    bool Confirm(const std::string& message) override;
-    void Info(const std::string& message) override;
-    void Error(const std::string& message, TBoxPlace place) override;
-    TPasswordResult AskPassword(const std::string& title, const std::string& prompt, TSecretBytes& password) override;
-    void ShowSummary(const std::string& title, const std::string& info, TSummaryIcon icon,
-                     const std::vector<std::string>& details) override;
+    void ItemDone(const TItemRecord& item) override;
+    bool Confirm(const TMessage& question) override;
+    void Error(const TMessage& message, TBoxPlace place) override;
+    TPasswordAnswer AskPassword(const TPasswordQuestion& question, TSecretBytes& password) override;
+    void ShowSummary(const TRunSummary& summary) override;
     void Pump() override;
 
 private:

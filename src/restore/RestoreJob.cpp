@@ -106,12 +106,16 @@ void TRestoreJob::Pause() {
     if (!FRestoring || FPaused) return;
     FPaused = true;
     if (FCopyThread != nullptr && !FCopyThread->Done()) FCopyThread->Pause();
+    // A member being extracted is held at its next block too (also a large one), not only the run
+    // before its next member.
+    if (FRZip != nullptr) FRZip->Pause();
 }
 
 void TRestoreJob::Continue() {
     if (!FPaused) return;
     FPaused = false;
     if (FCopyThread != nullptr && !FCopyThread->Done()) FCopyThread->Continue();
+    if (FRZip != nullptr) FRZip->Continue();
 }
 
 void TRestoreJob::SetRunning(bool running) {

@@ -126,9 +126,9 @@ void BackupModelTest::TreeShowsFoldersArchivesAndHiddenFolders() {
     QCOMPARE(ChildNames(model, root),
              QStringList({".hidden", "bad.zip", "Beta", "docs", "link-to-docs", "photos.zip"}));
     auto kindOf = [&](const QString& name) { return model.KindOf(model.IndexOf(FRoot + "/" + name)); };
-    QCOMPARE(kindOf("photos.zip"), TBackupKind::bkFolder);
-    QCOMPARE(kindOf("bad.zip"), TBackupKind::bkArchive);
-    QCOMPARE(kindOf("link-to-docs"), TBackupKind::bkFolder);
+    QCOMPARE(kindOf("photos.zip"), TBrowseKind::bkFolder);
+    QCOMPARE(kindOf("bad.zip"), TBrowseKind::bkArchive);
+    QCOMPARE(kindOf("link-to-docs"), TBrowseKind::bkFolder);
     // An empty folder loses its expander once listed.
     const QModelIndex beta = model.IndexOf(FRoot + "/Beta");
     model.fetchMore(beta);
@@ -144,11 +144,11 @@ void BackupModelTest::TreeOpensArchiveFolders() {
     model.RevealPath(FZip + "/sub/deeper");
     QTRY_VERIFY_WITH_TIMEOUT(!revealed.isEmpty(), 10000);
     const QModelIndex deeper = revealed.takeFirst().at(0).value<QModelIndex>();
-    QCOMPARE(model.KindOf(deeper), TBackupKind::bkZipFolder);
+    QCOMPARE(model.KindOf(deeper), TBrowseKind::bkZipFolder);
     QCOMPARE(model.PathOf(deeper), FZip + "/sub/deeper");
     QCOMPARE(model.SourcePathOf(deeper), FZip + "/sub/deeper/");
     const QModelIndex archive = model.IndexOf(FZip);
-    QCOMPARE(model.KindOf(archive), TBackupKind::bkArchive);
+    QCOMPARE(model.KindOf(archive), TBrowseKind::bkArchive);
     QCOMPARE(model.SourcePathOf(archive), FZip);
     QCOMPARE(ChildNames(model, archive), QStringList({"emptydir", "implied", "sub"}));
     const TBackupPlace place = model.PlaceOf(deeper);

@@ -196,7 +196,9 @@ void MainWindowRunTest::init() {
 
 void MainWindowRunTest::cleanup() {
     if (FForm && FForm->InRun()) {
-        // A failed test must not leave a run behind.
+        // A failed test must not leave a run behind (nor its questions open).
+        TDialogScript closeEverything;
+        if (FForm->Paused()) FForm->btPauseClick();
         FForm->btRestoreClick();
         WaitForIdle();
     }
@@ -411,6 +413,10 @@ void MainWindowRunTest::PauseHoldsAndContinueFinishes() {
     QTest::qWait(400);
     QCOMPARE(bar->value(), held);
     QVERIFY(Form()->InRun());
+    // Beside the bar: items and bytes done, the rate, and the time left of the one file.
+    const QString progress = Child<QLabel>(Form(), "laProgress")->text();
+    QVERIFY2(progress.startsWith("0 of 1 files done, ") && progress.contains("B at ") && progress.contains(" left"),
+             qPrintable(progress));
     QVERIFY(!QFile::exists(FTarget + "/big.bin"));
     QTest::mouseClick(pause, Qt::LeftButton);
     QCOMPARE(pause->toolTip(), QStringLiteral("Pause"));

@@ -146,7 +146,7 @@ TEST_F(RunControl, AnExceptionLeavesTheJobIdle) {
     EXPECT_EQ(ReadAll(D("big.bin")), Big);
 }
 
-TEST_F(RunControl, PauseDuringAMemberExtractionHoldsTheNextMember) {
+TEST_F(RunControl, PauseDuringAMemberExtractionHoldsItUntilContinue) {
     if (!HaveTool("zip")) GTEST_SKIP() << "zip missing";
     WriteAll(Src + "/second.bin", Data(1000, 3));
     ASSERT_EQ(qvtest::Run("cd " + Quote(Src) + " && zip -q0 two.zip big.bin second.bin"), 0);
@@ -155,24 +155,30 @@ TEST_F(RunControl, PauseDuringAMemberExtractionHoldsTheNextMember) {
     Fe.Target = Tmp / "out";
     Fe.Answers = {true};
     int pumpsWhilePaused = 0;
+    size_t bytesAtPause = 0;
     bool secondSeenWhilePaused = false;
     Fe.OnFile = [&](const std::string& f) {
         if (f == "second.bin" && Job.Paused()) secondSeenWhilePaused = true;
     };
     Fe.OnPump = [&] {
-        if (!Job.Paused() && pumpsWhilePaused == 0 && !Exists(Tmp / "out/big.bin")) {
-            Job.Pause();  // inside the first member's extraction
+        // Paused once the first (large) member has moved a block.
+        if (!Job.Paused() && pumpsWhilePaused == 0 && !Fe.Bytes.empty() && Fe.Bytes.back().first > 0 &&
+            Fe.Bytes.back().first < static_cast<int64_t>(Big.size())) {
+            Job.Pause();
+            bytesAtPause = Fe.Bytes.size();
             return;
         }
-        // The member runs to its end; then the folder restore waits before the next one.
-        if (Job.Paused() && Exists(Tmp / "out/big.bin") && ++pumpsWhilePaused == 2) {
-            EXPECT_EQ(ReadAll(Tmp / "out/big.bin"), Big);
-            EXPECT_FALSE(Exists(Tmp / "out/second.bin"));
+        // Held where it was: no block moves and the member is not in place while paused.
+        if (Job.Paused() && ++pumpsWhilePaused == 5) {
+            EXPECT_EQ(Fe.Bytes.size(), bytesAtPause);
+            EXPECT_FALSE(Exists(Tmp / "out/big.bin"));
             Job.Continue();
         }
     };
     ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(pumpsWhilePaused, 5);
     EXPECT_FALSE(secondSeenWhilePaused);
+    EXPECT_EQ(ReadAll(Tmp / "out/big.bin"), Big);
     EXPECT_TRUE(Exists(Tmp / "out/second.bin"));
     EXPECT_EQ(Fe.Infos.back(), "2 files copied");
 }
