@@ -5,6 +5,8 @@
 //   qv_bench_gui gaps file FILE TARGET PWFILE  the window's event loop during a mode Files run of FILE
 //   qv_bench_gui gaps dir FOLDER TARGET        ... during a mode Directory run of FOLDER
 //   qv_bench_gui gaps schedule BASE YYYY-MM-DD ... during the scan of mode From schedule (answered No)
+//   qv_bench_gui stop file|dir|schedule ...    as "gaps", but Stop is pressed one second into the run
+//                                              and the time until the run has stopped is printed
 //
 // "gaps" ticks a 2 ms timer on the window thread and prints the longest time between two ticks (the
 // longest the window could not react), the 99.9th percentile and the run's duration. Questions are
@@ -45,8 +47,8 @@ double Now() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: qv_bench_gui startup | tree ZIP | gaps file FILE TARGET PWFILE | "
-                         "gaps dir FOLDER TARGET | gaps schedule BASE YYYY-MM-DD\n");
+    std::fprintf(stderr, "usage: qv_bench_gui startup | tree ZIP | gaps|stop file FILE TARGET PWFILE | "
+                         "gaps|stop dir FOLDER TARGET | gaps|stop schedule BASE YYYY-MM-DD\n");
     return 2;
 }
 
@@ -122,7 +124,8 @@ void AnswerDialogs(const std::string& password, bool startSchedule) {
     timer->start(20);
 }
 
-int Gaps(const std::string& mode, const QString& source, const QString& target, const std::string& extra) {
+int Gaps(const std::string& mode, const QString& source, const QString& target, const std::string& extra,
+         bool pressStop) {
     TMainForm form;
     form.show();
     auto* tree = form.findChild<QTreeView*>(QStringLiteral("ShellTreeView"));
@@ -165,7 +168,26 @@ int Gaps(const std::string& mode, const QString& source, const QString& target, 
     });
     clock.start();
     tick.start(2);
-    form.findChild<QPushButton*>(QStringLiteral("btRestore"))->click();
+    auto* start = form.findChild<QPushButton*>(QStringLiteral("btRestore"));
+    start->click();
+    if (pressStop) {
+        // One second into the run (past its questions), then Stop; the run has stopped when its
+        // summary is asked for (or, stopped in the scan, when it has ended).
+        QElapsedTimer since;
+        since.start();
+        WaitFor([&] { return (since.elapsed() > 1000 && QApplication::activeModalWidget() == nullptr) || !form.InRun(); },
+                24 * 3600 * 1000);
+        if (!form.InRun()) {
+            std::printf("stop %s: the run ended before Stop could be pressed\n", mode.c_str());
+            return 1;
+        }
+        QElapsedTimer t;
+        t.start();
+        start->click();
+        WaitFor([&] { return QApplication::activeModalWidget() != nullptr || !form.InRun(); }, 60000);
+        std::printf("stop %s: stopped %.1f ms after Stop was pressed\n", mode.c_str(),
+                    static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
     WaitFor([&] { return !form.InRun(); }, 24 * 3600 * 1000);
     tick.stop();
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
@@ -187,13 +209,14 @@ int main(int argc, char** argv) {
     if (what == "startup") return Startup(argc, argv);
     QApplication app(argc, argv);
     if (what == "tree" && argc == 3) return Tree(QString::fromLocal8Bit(argv[2]));
-    if (what == "gaps" && argc >= 5) {
+    if ((what == "gaps" || what == "stop") && argc >= 5) {
         const std::string mode = argv[2];
-        if (mode == "file" && argc == 6) return Gaps(mode, argv[3], argv[4], argv[5]);
-        if (mode == "dir" && argc == 5) return Gaps(mode, argv[3], argv[4], "");
+        const bool stop = what == "stop";
+        if (mode == "file" && argc == 6) return Gaps(mode, argv[3], argv[4], argv[5], stop);
+        if (mode == "dir" && argc == 5) return Gaps(mode, argv[3], argv[4], "", stop);
         if (mode == "schedule" && argc == 5) {
             const QString target = QString::fromLocal8Bit(argv[3]) + "-target";
-            return Gaps(mode, argv[3], target, argv[4]);
+            return Gaps(mode, argv[3], target, argv[4], stop);
         }
     }
     return Usage();

@@ -8,6 +8,8 @@
 # gaps-dir:      ... while mode Directory restores 100,000 files of 1-8 KiB in 1,000 folders.
 # gaps-schedule: ... while mode From schedule scans 10 sets x 100,000 distinct names
 #                (1,000,000 candidates; the start question is answered No).
+# Each gaps-* run is followed by the same run with Stop pressed one second in: the time from the
+# press until the run has stopped (its summary asked for, or the scan ended).
 set -euo pipefail
 # One X server for all the measurements: the script runs itself under it.
 if [[ -z ${QV_BENCH_ON_X:-} ]]; then
@@ -56,6 +58,8 @@ if [[ $WHAT == gaps-file || $WHAT == all ]]; then
   "$BUILD/bin/qvmkbackup" gze "$ROOT/big.bin" "$ROOT/src/big.bin.gze" --password-file "$ROOT/pw"
   rm -f "$ROOT/big.bin"
   run "$BENCH" gaps file "$ROOT/src/big.bin.gze" "$ROOT/dst" "$ROOT/pw"
+  rm -rf "$ROOT/dst" && mkdir -p "$ROOT/dst"
+  run "$BENCH" stop file "$ROOT/src/big.bin.gze" "$ROOT/dst" "$ROOT/pw"
   rm -rf "$ROOT/src" "$ROOT/dst"
 fi
 
@@ -76,6 +80,8 @@ for d in range(1000):
 PY
   run "$BENCH" gaps dir "$ROOT/src" "$ROOT/dst"
   diff -r "$ROOT/src" "$ROOT/dst" >/dev/null && echo "gaps-dir: target equals source"
+  rm -rf "$ROOT/dst"
+  run "$BENCH" stop dir "$ROOT/src" "$ROOT/dst"
   rm -rf "$ROOT/src" "$ROOT/dst"
 fi
 
@@ -94,4 +100,5 @@ for s in range(10):
             os.utime(name, (day + s * 600 + f, day + s * 600 + f))
 PY
   run "$BENCH" gaps schedule "$ROOT/base" 2024-03-11
+  run "$BENCH" stop schedule "$ROOT/base" 2024-03-11
 fi

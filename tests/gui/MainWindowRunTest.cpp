@@ -174,8 +174,12 @@ void MainWindowRunTest::initTestCase() {
     stamp("BD2/a.txt", "2024-03-02 10:00 UTC");
     stamp("BD3/a.txt", "2024-03-09 10:00 UTC");
     stamp("XX/x.txt", "2024-03-01 10:00 UTC");
-    // A large file for Pause and Stop: slow enough to press a button while it runs.
-    FBig = Bytes(48 * 1024 * 1024, 'B');
+    // A large file for Pause and Stop: slow enough to press a button while it runs, and stored in
+    // many blocks (its data does not compress), so a press lands between two of them.
+    {
+        const std::vector<uint8_t> data = MakeData(48 * 1024 * 1024, 7, false);
+        FBig = QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+    }
     WriteFile(orig + "/big.bin", FBig);
     {
         TEncryption engine(kPassword, 0, 0x80000);
