@@ -78,6 +78,8 @@ TDetailInfoDialog::TDetailInfoDialog(QWidget* parent)
     lbDetails = new QListWidget(this);
     lbDetails->setObjectName(QStringLiteral("lbDetails"));
     lbDetails->setUniformItemSizes(true);
+    // A long path loses its middle, not the file's name at its end; the tooltip shows all of it.
+    lbDetails->setTextElideMode(Qt::ElideMiddle);
     lbDetails->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lbDetails->setAccessibleName(Qs(Translate(kDomainDialogs, texts::dialogs::kDetails)).remove(QLatin1Char('&')));
     auto* copy = new QAction(lbDetails);
@@ -138,6 +140,7 @@ void TDetailInfoDialog::Execute(QPoint apos, const QString& title, const QString
     laInfo->setText(info);
     lbDetails->clear();
     lbDetails->addItems(details);
+    for (int i = 0; i < lbDetails->count(); ++i) lbDetails->item(i)->setToolTip(lbDetails->item(i)->text());
     // The top panel as designed, or higher when the font or the message needs it.
     pnTop->layout()->activate();
     FTopHeight = std::max(kTopHeight, pnTop->layout()->totalMinimumSize().height());

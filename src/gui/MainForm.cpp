@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDateTime>
+#include <QLocale>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -131,6 +133,9 @@ void TMainForm::BuildLeft() {
     ShellTreeView->setModel(FTreeModel);
     ShellTreeView->setHeaderHidden(true);
     ShellTreeView->setUniformRowHeights(true);
+    // Deep folders and long names scroll sideways instead of being cut short.
+    ShellTreeView->header()->setStretchLastSection(false);
+    ShellTreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ShellTreeView->setSelectionMode(QAbstractItemView::SingleSelection);
     ShellTreeView->setAccessibleName(Tr(texts::window::kBackupFolders));
     pbListing = new QProgressBar(pnLeft);
@@ -212,6 +217,26 @@ void TMainForm::BuildPages() {
     ShellListView->sortByColumn(TBackupFileModel::colName, Qt::AscendingOrder);
     ShellListView->header()->setStretchLastSection(false);
     ShellListView->header()->setSectionResizeMode(TBackupFileModel::colName, QHeaderView::Stretch);
+    {
+        // Size and date fit their longest form and their heading in the font in use; the type gets
+        // room for a short description. The user can still drag them.
+        const QFontMetrics fm(ShellListView->font());
+        const QFontMetrics hm(ShellListView->header()->font());
+        const int pad = 2 * fm.horizontalAdvance(QLatin1Char('M'));
+        auto heading = [&](int column) {
+            return hm.horizontalAdvance(FFileModel->headerData(column, Qt::Horizontal).toString()) + 2 * pad;
+        };
+        const QString longestDate =
+            QLocale().toString(QDateTime(QDate(2028, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+        ShellListView->header()->resizeSection(
+            TBackupFileModel::colSize, std::max(heading(TBackupFileModel::colSize),
+                                                fm.horizontalAdvance(QStringLiteral("888.88 MB")) + pad));
+        ShellListView->header()->resizeSection(
+            TBackupFileModel::colType, std::max(heading(TBackupFileModel::colType), 12 * fm.averageCharWidth()));
+        ShellListView->header()->resizeSection(
+            TBackupFileModel::colDate,
+            std::max(heading(TBackupFileModel::colDate), fm.horizontalAdvance(longestDate) + pad));
+    }
     ShellListView->setAccessibleName(Tr(texts::window::kFilesOfFolder));
     auto* files = new QVBoxLayout(tsFiles);
     files->setContentsMargins(0, 0, 0, 0);
@@ -267,7 +292,6 @@ void TMainForm::BuildPages() {
 void TMainForm::BuildStatus() {
     pnStatus = new QWidget(pnRight);
     pnStatus->setObjectName(QStringLiteral("pnStatus"));
-    pnStatus->setMinimumHeight(kStatusHeight);
     laFile = new QLabel(pnStatus);
     laFile->setObjectName(QStringLiteral("laFile"));
     laFile->setTextFormat(Qt::PlainText);
@@ -293,6 +317,8 @@ void TMainForm::BuildStatus() {
     grid->addWidget(btPause, 0, 1, 2, 1, Qt::AlignVCenter);
     grid->addWidget(laProgress, 2, 0, 1, 2);
     grid->setColumnStretch(0, 1);
+    // The design height, unless the rows need more in the font in use (a fixed 45 cuts them).
+    pnStatus->setMinimumHeight(std::max(kStatusHeight, grid->minimumSize().height()));
     pnStatus->hide();
 }
 
@@ -437,6 +463,13 @@ void TMainForm::ShowModePage() {
     if (rbFiles->isChecked()) pcSource->setCurrentIndex(0);
     else if (rbDirs->isChecked()) pcSource->setCurrentIndex(1);
     else pcSource->setCurrentIndex(2);
+    // Only the page shown asks for room: the schedule page's fields must not keep the file list
+    // from shrinking (and the window from fitting its design size) in the other modes.
+    for (int i = 0; i < pcSource->count(); ++i) {
+        const auto policy = i == pcSource->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        pcSource->widget(i)->setSizePolicy(policy, policy);
+    }
+    pcSource->updateGeometry();
 }
 
 void TMainForm::rbFilesClick() { pcSource->setCurrentIndex(0); }
