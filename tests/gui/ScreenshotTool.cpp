@@ -1,7 +1,8 @@
 // Renders the main window and every dialog offscreen to PNG files, in a fixed style and font, for
 // the README and for looking at layouts and translations:
-//   qv_gui_screenshots OUTDIR LANG [dark]        (LANG: en, de, fr; dark: a dark palette)
-// The backup it shows is made in a temporary folder; runs are real runs of the engine.
+//   qv_gui_screenshots OUTDIR LANG [dark] [--in DIR]   (LANG: en, de, fr; dark: a dark palette)
+// The backup it shows, and the target, are made in a temporary folder, or below DIR (an empty
+// folder of the caller's, so the tree shows nothing else beside them); runs are real runs of the engine.
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -63,10 +64,10 @@ QByteArray Text(int lines, const char* word) {
     return b;
 }
 
-// The backup the pictures show.
-QString MakeBackup(const QString& root) {
+// The backup the pictures show, below `root`; the originals it is made of go to `scratch`.
+QString MakeBackup(const QString& root, const QString& scratch) {
     const QString docs = root + "/backup/docs";
-    const QString orig = root + "/orig";
+    const QString orig = scratch + "/orig";
     WriteFile(docs + "/readme.txt", Text(40, "readme"));
     WriteFile(orig + "/notes.txt", Text(500, "notes"));
     WriteFile(orig + "/report.odt", Text(3000, "report"));
@@ -126,8 +127,13 @@ void Open(TMainForm& form, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QString place;
+    if (argc >= 5 && std::string(argv[argc - 2]) == "--in") {
+        place = QString::fromLocal8Bit(argv[argc - 1]);
+        argc -= 2;
+    }
     if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "dark")) {
-        std::fprintf(stderr, "usage: qv_gui_screenshots OUTDIR LANG [dark]\n");
+        std::fprintf(stderr, "usage: qv_gui_screenshots OUTDIR LANG [dark] [--in DIR]\n");
         return 2;
     }
     gOut = QString::fromLocal8Bit(argv[1]);
@@ -161,8 +167,9 @@ int main(int argc, char** argv) {
     }
     QTranslator toolkit;
     InstallToolkitTranslation(app, toolkit);
-    const QString docs = MakeBackup(tmp.path());
-    const QString target = tmp.path() + "/restored";
+    const QString root = place.isEmpty() ? tmp.path() : place;
+    const QString docs = MakeBackup(root, tmp.path());
+    const QString target = root + "/restored";
 
     TMainForm form;
     form.move(40, 40);
@@ -209,7 +216,7 @@ int main(int argc, char** argv) {
     Save(&form, "main-after-run");
 
     // A large file, paused half-way: the window during a run.
-    Open(form, tmp.path() + "/backup/large");
+    Open(form, root + "/backup/large");
     Select(form, {"big.bin.gze"});
     bool shot = false;
     WithDialogs(
