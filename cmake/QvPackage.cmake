@@ -53,6 +53,13 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # Dependencies from the shared libraries the programs link (dpkg-shlibdeps).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # What the programs load at run time rather than link, so dpkg-shlibdeps cannot see it: the window's
+  # SVG icons (the toolkit's image plugin) and the toolkit's own German and French texts; unzip lets
+  # the completion list the members of an archive.
+  if(TARGET qvrestore)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6, qt6-translations-l10n")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "unzip")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # The long description below the summary line; CPack indents it and marks the empty line.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[

@@ -23,6 +23,10 @@ for lib in libc6 libssl3 libstdc++6; do
     [[ $depends == *"$lib "* ]] || fail "Depends lacks $lib: $depends"
 done
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package version"
+# Loaded at run time, not linked: recommended beside the window (its SVG icons, the toolkit's texts).
+if dpkg-deb -c "$deb" | grep -q "usr/bin/qvrestore$"; then
+    [[ $(dpkg-deb -f "$deb" Recommends) == *libqt6svg6* ]] || fail "no Recommends: libqt6svg6"
+fi
 
 root=$work/root
 dpkg -x "$deb" "$root"
