@@ -82,6 +82,11 @@ public:
     // Creates every missing folder of `rel` (mode 0777 less the umask); 0 if it exists afterwards.
     // A symbolic link or a file on the way gives an error (ELOOP, ENOTDIR).
     int MakeDirs(std::string_view rel) const;
+    // Whether a restore could write a file into the folder `rel`, making the missing folders on the
+    // way first (as MakeDirs does): 0, or the errno it would meet: a file or a link on the way
+    // (ENOTDIR, ELOOP), or a folder it would have to write to that may not be written (EACCES,
+    // EROFS). Creates and changes nothing.
+    int CheckWritable(std::string_view rel) const;
     // Questions about the entry itself (a symbolic link is not followed and counts as a file).
     bool Exists(std::string_view rel) const;
     bool IsDir(std::string_view rel) const;

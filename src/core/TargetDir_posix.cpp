@@ -230,6 +230,27 @@ int TTargetDir::MakeDirs(std::string_view rel) const {
     return 0;
 }
 
+int TTargetDir::CheckWritable(std::string_view rel) const {
+    std::string native;
+    if (!NativeRel(rel, native)) return errUnsafeName;
+    // The deepest folder that exists is the one written to: the file goes there, or the first
+    // missing folder is made there.
+    TUniqueFd cur;
+    size_t start = 0;
+    while (start < native.size()) {
+        size_t end = native.find('/', start);
+        if (end == std::string::npos) end = native.size();
+        const std::string part = native.substr(start, end - start);
+        TUniqueFd next;
+        const int err = OpenOneDir(cur ? cur.Get() : FRoot.Get(), part.c_str(), next);
+        if (err == ENOENT) break;
+        if (err != 0) return err;
+        cur = std::move(next);
+        start = end + 1;
+    }
+    return faccessat(cur ? cur.Get() : FRoot.Get(), ".", W_OK | X_OK, 0) == 0 ? 0 : errno;
+}
+
 bool TTargetDir::Exists(std::string_view rel) const { return GetAttr(rel) != -1; }
 
 bool TTargetDir::IsDir(std::string_view rel) const {

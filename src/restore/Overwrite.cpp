@@ -29,14 +29,18 @@ bool NewerThanTarget(int32_t sourceTime, int32_t targetTime, int32_t deltaTime, 
 TOverwriteDecision DecideOverwrite(const TOverwriteOptions& options, const TTargetDir& dir, const std::string& rel,
                                    int32_t sourceTime) {
     TOverwriteDecision decision;
+    decision.Exists = dir.FileExists(rel);
     switch (options.Mode) {
         case TOverwriteMode::omAlways:
             break;
         case TOverwriteMode::omNever:
-            if (dir.FileExists(rel)) decision = {false, TItemCause::icNever, 0};
+            if (decision.Exists) {
+                decision.Write = false;
+                decision.Cause = TItemCause::icNever;
+            }
             break;
         case TOverwriteMode::omOlder:
-            if (dir.FileExists(rel)) {
+            if (decision.Exists) {
                 const int32_t targetTime = static_cast<int32_t>(FileTimeToUnix(dir.GetWriteTime(rel)));
                 decision.TimeDiff = Wrap(static_cast<int64_t>(sourceTime) - targetTime);
                 decision.Cause = OlderRule(decision.TimeDiff, options.DeltaTime, options.DstIgnore);

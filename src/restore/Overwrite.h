@@ -23,6 +23,7 @@ bool NewerThanTarget(int32_t sourceTime, int32_t targetTime, int32_t deltaTime, 
 // The decision and, when the target stays, which rule kept it.
 struct TOverwriteDecision {
     bool Write = true;
+    bool Exists = false;                     // a file (or link) is at the target path
     TItemCause Cause = TItemCause::icNone;  // not written: icNever, icNotNewer or icOneHour
     int32_t TimeDiff = 0;                    // mode Only older, existing target: backup - target
 };

@@ -27,7 +27,7 @@ void TRestoreJob::RestoreDirectory() {
     std::string archive = selected, prefix;
     const bool inArchive = SplitZipPathOnDisk(archive, prefix);
     // A target inside the folder being restored would be walked into again and again.
-    if (!inArchive && TargetInsideSource(selected)) return;
+    if (!inArchive && Decides() && TargetInsideSource(selected)) return;
     if (!TakeTarget(true)) return;
     BeginRun();
     if (inArchive) RestoreZipFolder(archive, prefix);
@@ -48,13 +48,21 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
             return;
         }
     }
-    if (FRun->Dir && !rel.empty() && !FRun->Dir->IsDir(rel)) FRun->Dir->MakeDirs(rel);
-    // The folder's files are written through the folder opened once (without links), not by
-    // walking down from the target for every file.
+    // A restore writes the folder's files through the folder opened once (without links), not by
+    // walking down from the target for every file. A plan makes no folder and looks from the target
+    // folder itself; a verify and a list have no target.
     std::unique_ptr<TTargetDir> sub;
     int dirError = FRun->DirError;
-    if (FRun->Dir && !rel.empty()) sub = FRun->Dir->OpenSub(rel, dirError);
-    TTargetDir* dir = rel.empty() ? FRun->Dir.get() : sub.get();
+    TTargetDir* dir = nullptr;
+    std::string relDir;
+    if (Writes()) {
+        if (FRun->Dir && !rel.empty() && !FRun->Dir->IsDir(rel)) FRun->Dir->MakeDirs(rel);
+        if (FRun->Dir && !rel.empty()) sub = FRun->Dir->OpenSub(rel, dirError);
+        dir = rel.empty() ? FRun->Dir.get() : sub.get();
+    } else if (FKind == TRunKind::rkPlan) {
+        dir = FRun->Dir.get();
+        relDir = rel;
+    }
     std::vector<TFindData> entries;
     if (const int err = ListFolder(folder, entries, TEntryData::edKind); err != 0) {
         // Nothing below it can be restored: an error of its own, which the window's list leaves out.
@@ -63,7 +71,7 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
         return;
     }
     const std::string prefix = AddPathDelim(folder);
-    const std::string dirPath = rel.empty() ? FTarget : TargetPath(rel);
+    const std::string dirPath = rel.empty() || !Writes() ? FTarget : TargetPath(rel);
     // Files first, in the order the file system lists them.
     size_t ahead = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -89,7 +97,7 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
             EndItem(item);
             continue;
         }
-        rc = RestoreBackupFile(b, kind, dir, dirPath, "", true, false, item);
+        rc = RestoreBackupFile(b, kind, dir, dirPath, relDir, true, false, item);
         if (item.State == TItemState::isRestored) ++FRun->Copied;
         // Its target folder could not be reached: that is the reason.
         if (dir == nullptr && item.State == TItemState::isFailed && item.SystemError == 0) SetSystemError(item, dirError);
@@ -146,10 +154,11 @@ void TRestoreJob::RestoreZipFolder(const std::string& archive, const std::string
         const bool taken = prefix.empty() || StartsWithText(m, prefix);
         anyTaken = anyTaken || taken;
         if (entry.Header.IsDir) {
-            // A folder entry makes its folder when the whole archive or folder is restored.
-            if (taken && FRun->Dir) {
+            // A folder entry makes its folder when the whole archive or folder is restored (a plan
+            // checks that it could).
+            if (taken && FRun->Dir && Decides()) {
                 try {
-                    zip->CreateFolderEntry(i, *FRun->Dir, m);
+                    zip->CreateFolderEntry(i, *FRun->Dir, m, !Writes());
                 } catch (const EZipError& e) {
                     FRun->AddError(archive + ":" + m, e.ZipError());
                     TItemRecord item;

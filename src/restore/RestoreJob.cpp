@@ -1,5 +1,6 @@
 #include "restore/RestoreJob.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -41,7 +42,7 @@ std::string JoinRel(const std::string& folder, const std::string& name) {
 void TRestoreJob::TRun::AddError(const std::string& path, TResultCode code) {
     ++Errors;
     ++Failed;
-    ErrorList.push_back(Translate(texts::kErrorRestoring) + path);
+    ErrorList.push_back(Translate(Kind == TRunKind::rkVerify ? texts::kErrorChecking : texts::kErrorRestoring) + path);
     ErrorList.push_back(texts::kResultIndent + ResultCodeText(code));
 }
 
@@ -62,10 +63,12 @@ void TRestoreJob::StartOrStop() {
     else Start();
 }
 
-bool TRestoreJob::Start() {
+bool TRestoreJob::Start(TRunKind kind) {
     if (FInRun) return false;
     FInRun = true;
+    FKind = kind;
     FOutcome = TRunOutcome{};
+    FOutcome.Kind = kind;
     FRun.reset();
     // Whatever happens inside the run (an exception included), the job ends idle.
     struct TIdleGuard {
@@ -177,6 +180,8 @@ bool TRestoreJob::TakeTarget(bool askNotEmpty) {
     // Paths are compared as the file system does: exactly.
     const std::string text = FFrontend.TargetText();
     if (text != FTarget) FTarget = text;
+    // Runs that write nothing ask nothing about the target (a plan takes it as it is).
+    if (!Writes()) return true;
     if (!LongDirectoryExists(FTarget, true)) {
         if (!FFrontend.Confirm(MakeMessage(TMessageId::miCreateTarget, Translate(texts::kCreateTarget), FTarget))) {
             FOutcome.Declined = true;
@@ -208,7 +213,8 @@ bool TRestoreJob::BeginRun() {
     FFrontend.ShowStatus(true);
     FStatusShown = true;
     FRun = std::make_unique<TRun>();
-    FRun->Dir = TTargetDir::Open(FTarget, FRun->DirError);
+    FRun->Kind = FKind;
+    if (Decides()) FRun->Dir = TTargetDir::Open(FTarget, FRun->DirError);
     FSize = 0;
     FOutcome.Started = true;
     return true;
@@ -216,7 +222,9 @@ bool TRestoreJob::BeginRun() {
 
 void TRestoreJob::Summarise(TRunSummary summary) {
     summary.Title = FCaption;
+    summary.Kind = FKind;
     summary.Mode = FFrontend.RestoreMode();
+    for (int d = 0; d < kPlanDecisionCount; ++d) summary.Decisions[d] = FRun->Decisions[d];
     summary.Copied = FRun->Copied;
     summary.Errors = FRun->Errors;
     summary.Items = FRun->Items;
@@ -229,12 +237,44 @@ void TRestoreJob::Summarise(TRunSummary summary) {
 }
 
 void TRestoreJob::SummariseCopied() {
+    if (!Writes()) {
+        SummariseLook({});
+        return;
+    }
     const std::string text =
         FRun->Errors > 0 ? FormatText(Translate(texts::kFilesCopied) + Translate(texts::kJoin) + Translate(texts::kErrors),
                                       FRun->Copied, FRun->Errors)
                          : FormatText(Translate(texts::kFilesCopied), FRun->Copied);
     TRunSummary summary;
     summary.Info = text;
+    Summarise(std::move(summary));
+}
+
+void TRestoreJob::SummariseLook(TRunSummary summary) {
+    const unsigned* d = FRun->Decisions;
+    using enum TPlanDecision;
+    auto at = [d](TPlanDecision x) { return d[static_cast<int>(x)]; };
+    switch (FKind) {
+        case TRunKind::rkRestore:
+            break;
+        case TRunKind::rkVerify:
+            summary.Info = FRun->Errors > 0 ? FormatText(Translate(texts::kFilesChecked) + Translate(texts::kJoin) +
+                                                             Translate(texts::kErrors),
+                                                         FRun->Copied, FRun->Errors)
+                                            : FormatText(Translate(texts::kFilesChecked), FRun->Copied);
+            break;
+        case TRunKind::rkPlan: {
+            const unsigned kept = at(pdKeepNotNewer) + at(pdKeepOneHour) + at(pdKeepNever) + at(pdKeepReadOnly);
+            summary.Info = FormatText(Translate(texts::kPlanCounts), at(pdNew), at(pdReplace), kept,
+                                      at(pdWouldFail) + at(pdRefuseUnsafe));
+            if (at(pdSkipped) > 0)
+                summary.Info += Translate(texts::kJoin) + FormatText(Translate(texts::kPlanSkipped), at(pdSkipped));
+            break;
+        }
+        case TRunKind::rkList:
+            summary.Info = FormatText(Translate(texts::kFilesListed), FRun->Copied, FormatSize(FRun->ListedBytes));
+            break;
+    }
     Summarise(std::move(summary));
 }
 
@@ -326,6 +366,9 @@ void TRestoreJob::SetSystemError(TItemRecord& item, int err) {
 
 void TRestoreJob::EndItem(TItemRecord& item) {
     FRun->Items.Add(item.State);
+    if (FKind == TRunKind::rkPlan) ++FRun->Decisions[static_cast<int>(PlanDecision(item))];
+    if (FKind == TRunKind::rkList && item.State == TItemState::isRestored && item.StoredSize > 0)
+        FRun->ListedBytes += item.StoredSize;
     FFrontend.ItemDone(item);
 }
 
@@ -376,9 +419,34 @@ void StateFromDecision(TItemRecord& item, const TOverwriteDecision& d) {
 
 }  // namespace
 
+TTargetName TRestoreJob::WorkerTarget(TTargetDir* dir, const std::string& relDir, const std::string& name) const {
+    TTargetName target{dir, relDir, name};
+    if (FKind == TRunKind::rkVerify) {
+        target.Use = TTargetUse::tuCheck;
+        target.Dir = nullptr;
+    } else if (FKind == TRunKind::rkPlan) {
+        target.Use = TTargetUse::tuProbe;
+        // No target folder yet: the restore would make it, so nothing stands in the way there.
+        target.FolderMissing = dir == nullptr && FRun->DirError == ENOENT;
+    }
+    return target;
+}
+
+TItemKind KindByName(const std::string& name, bool unpack, bool& encrypted, std::string& restoredName) {
+    const bool gzip = unpack && (IsGzFile(name) || IsGzeFile(name));
+    encrypted = gzip ? IsGzeFile(name) : IsEncFile(name);
+    restoredName = gzip || encrypted ? RemoveExt(name) : name;
+    return gzip ? TItemKind::ikGzip : encrypted ? TItemKind::ikEncrypted : TItemKind::ikFile;
+}
+
 bool TRestoreJob::ClassifyBackupFile(const std::string& source, const std::string& name, TBackupKind& kind) {
     kind = TBackupKind{};
     kind.Name = name;
+    if (FKind == TRunKind::rkList) {
+        // A list reads no file: the kind as the name says it (the header tells no more but the size).
+        kind.Gzip = KindByName(name, FFrontend.UnpackGzip(), kind.Encrypted, kind.Name) == TItemKind::ikGzip;
+        return true;
+    }
     if (FFrontend.UnpackGzip() && (IsGzFile(name) || IsGzeFile(name))) {
         TGzFileInfo info;
         if (!GetGzFileInfo(source, info)) return false;
@@ -409,7 +477,7 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBac
     TResultCode rc = 0;
     FPassword.BeginItem();
     for (;;) {
-        if (encrypted && FPassword.Empty()) {
+        if (encrypted && FPassword.Empty() && FKind != TRunKind::rkList) {
             const TPasswordAnswer a = AskPassword(question);
             if (a.Result == TPasswordResult::prCancel) {
                 FRun->StopFlag = true;
@@ -426,7 +494,7 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBac
             }
         }
         const std::string rel = JoinRel(relDir, name);
-        item.Target = AddPathDelim(dirPath) + rel;
+        if (Decides()) item.Target = AddPathDelim(dirPath) + rel;
         // Stopped before this file began: it is not started at all.
         if (!FRestoring) {
             item.State = TItemState::isSkipped;
@@ -440,16 +508,23 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBac
         if (found.IsLink()) GetEntryData(source, true, found);
         const int64_t sourceSize = static_cast<int64_t>(found.Size);
         item.Size = gzip ? kind.USize : encKind ? std::max<int64_t>(sourceSize - kEncOverhead, 0) : sourceSize;
+        item.StoredSize = sourceSize;
+        item.Time = sourceTime;
+        if (FKind == TRunKind::rkList) {
+            item.State = TItemState::isRestored;
+            return 0;
+        }
         const TOverwriteOptions overwrite = OverwriteOptions();
-        if (dir != nullptr) {
+        if (dir != nullptr && Decides()) {
             const TOverwriteDecision decision = DecideOverwrite(overwrite, *dir, rel, static_cast<int32_t>(sourceTime));
+            item.TargetExists = decision.Exists;
             if (!decision.Write) {
                 StateFromDecision(item, decision);
                 return 0;
             }
-            if (makeFolder && !relDir.empty()) dir->MakeDirs(relDir);
+            if (makeFolder && !relDir.empty() && Writes()) dir->MakeDirs(relDir);
         }
-        const TTargetName target{dir, relDir, name};
+        const TTargetName target = WorkerTarget(dir, relDir, name);
         std::unique_ptr<TCopyThread> worker;
         // A gzip body unpacks to more than it holds.
         const uint32_t buffer = BufferFor(gzip ? sourceSize * 4 : sourceSize);
@@ -463,7 +538,8 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBac
         // thread hand-offs for a bar that would only flash.
         const bool small = (gzip ? sourceSize * 4 : sourceSize) <= static_cast<int64_t>(buffer);
         const bool oneBlock = !encrypted && small;
-        rc = WaitForWorker(*worker, !oneBlock, showProgress, encKind ? item.Size : -1, small);
+        if (FKind == TRunKind::rkPlan) rc = worker->Probe();
+        else rc = WaitForWorker(*worker, !oneBlock, showProgress, encKind ? item.Size : -1, small);
         SetSystemError(item, worker->SystemError());
         worker.reset();
         if (encrypted && RetryAfterDecryptFailure(rc, question)) continue;
@@ -497,18 +573,25 @@ TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, TItemRecord&
     item.Member = m;
     item.Source = AddPathDelim(zip.ZipName()) + m;
     item.Size = entry.Header.USize;
+    item.StoredSize = entry.Header.CSize;
+    item.Time = DosTimeToUnix(entry.Header.TimeStamp);
     std::string relDir, name;
     SplitPath(m, relDir, name);
     if (!entry.Header.NameSafe) {
         ItemStateFromCode(item, sevError + rcUnsafeName + opZip);
         return item.Code;
     }
-    item.Target = TargetPath(m);
+    if (FKind == TRunKind::rkList) {
+        item.State = TItemState::isRestored;
+        return 0;
+    }
+    if (Decides()) item.Target = TargetPath(m);
     const TOverwriteOptions overwrite = OverwriteOptions();
-    if (FRun->Dir) {
-        if (!relDir.empty() && !FRun->Dir->IsDir(relDir)) FRun->Dir->MakeDirs(relDir);
+    if (FRun->Dir && Decides()) {
+        if (Writes() && !relDir.empty() && !FRun->Dir->IsDir(relDir)) FRun->Dir->MakeDirs(relDir);
         const TOverwriteDecision decision =
-            DecideOverwrite(overwrite, *FRun->Dir, m, static_cast<int32_t>(DosTimeToUnix(entry.Header.TimeStamp)));
+            DecideOverwrite(overwrite, *FRun->Dir, m, static_cast<int32_t>(item.Time));
+        item.TargetExists = decision.Exists;
         if (!decision.Write) {
             StateFromDecision(item, decision);
             return 0;
@@ -517,7 +600,7 @@ TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, TItemRecord&
     zip.SetOverwrite(overwrite.Protected);
     // The extraction reports output bytes, or for an encrypted member the bytes of its stored data.
     FItemTotal = item.Encrypted ? entry.Header.CSize : entry.Header.USize;
-    const TTargetName target{FRun->Dir.get(), relDir, name};
+    const TTargetName target = WorkerTarget(FRun->Dir.get(), relDir, name);
     auto extract = [&]() -> TResultCode {
         try {
             zip.ExtractEntry(index, target, [this] { FFrontend.Pump(); });

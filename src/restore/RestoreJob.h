@@ -16,8 +16,10 @@
 
 namespace qv {
 
+class TCandidateList;
 class TCopyThread;
 class TEncryption;
+struct TTargetName;
 struct TBackupKind;
 class TTargetDir;
 class TZipRead;
@@ -39,6 +41,7 @@ struct TRunOutcome {
     int64_t TotalSize = 0;   // mode From schedule
     std::vector<std::string> ErrorList;
     std::string Summary;     // the summary text shown (empty when none)
+    TRunKind Kind = TRunKind::rkRestore;
 };
 
 class TRestoreJob {
@@ -61,7 +64,18 @@ public:
     void StartOrStop();
     // Runs one whole run in the frontend's mode. False, doing nothing, while a run is in progress
     // (also a stopped one that has not ended yet).
-    bool Start();
+    //
+    // A run of another kind (see TRunKind) walks the same sources in the same order, with the same
+    // classification, password prompts and decisions as a restore, and writes nothing:
+    // - rkVerify reads every file as its worker would and discards the data. In mode Files each
+    //   selected path may also be a folder, an archive or a folder inside one (all below it is
+    //   checked); mode From schedule checks the copies a restore would take. No target is read.
+    // - rkPlan makes every decision (see TItemRecord: what the restore would do) and stops each worker
+    //   before its first data block (TCopyThread::Probe); the target folder is neither asked about
+    //   nor created.
+    // - rkList names the items without reading them (kind by the name, sizes and times from the
+    //   folder entries and the archive's directory) and asks nothing.
+    bool Start(TRunKind kind = TRunKind::rkRestore);
     // Stops the active run: the running worker or member extraction is cancelled (after a pause it
     // is released first) and the run ends at its next check.
     void Stop();
@@ -71,6 +85,8 @@ public:
     void Continue();
 
     bool Restoring() const { return FRestoring; }
+    // The kind of the run in progress, or of the last one.
+    TRunKind Kind() const { return FKind; }
     bool Paused() const { return FPaused; }
     // Inside Start (also while a stopped run winds down).
     bool InRun() const { return FInRun; }
@@ -90,8 +106,17 @@ private:
     bool BeginRun();
     // The summary with the run's counts; `summary` brings Info and the mode's own facts.
     void Summarise(TRunSummary summary);
-    // The summary of the files and folder modes: files copied, and the errors when there were any.
+    // The summary of the files and folder modes: files copied, and the errors when there were any;
+    // for a run that writes nothing, its own summary.
     void SummariseCopied();
+    // The summary of a verify, a plan or a list (Info from the run's counts).
+    void SummariseLook(TRunSummary summary);
+    // The run writes files (a restore), or only looks (verify, plan, list).
+    bool Writes() const { return FKind == TRunKind::rkRestore; }
+    // The run decides about targets (restore and plan).
+    bool Decides() const { return FKind == TRunKind::rkRestore || FKind == TRunKind::rkPlan; }
+    // How a worker of this run treats its target.
+    TTargetName WorkerTarget(TTargetDir* dir, const std::string& relDir, const std::string& name) const;
     void CloseRun();
     void CloseRunIdle();
 
@@ -117,8 +142,8 @@ private:
     void FeedAhead(size_t& next, size_t current, size_t count, Expect expect);
     // `expect` for a backup file named `name` at `path`.
     bool ExpectBackupFile(const std::string& path, const std::string& name);
-    // The kind and target name of a backup file by its name `name` (and gzip header); false when
-    // its gzip header cannot be read.
+    // The kind and target name of a backup file by its name `name` (and gzip header, which a list
+    // does not read); false when its gzip header cannot be read.
     bool ClassifyBackupFile(const std::string& source, const std::string& name, TBackupKind& kind);
     // Restores one backup file into `dir` (the target folder, or a folder below it opened without
     // links; null: the target could not be opened and the worker fails; `dirPath` is its path) below
@@ -139,12 +164,23 @@ private:
     static void SetSystemError(TItemRecord& item, int err);
     std::string TargetPath(const std::string& rel) const;
 
+    // One selected path of mode Files: a backup file, or a member of an archive (several when the
+    // archive holds the name more than once). Each ends with its record; the result code is the one
+    // for the error list.
+    TResultCode SelectedFile(const std::string& path);
+    TResultCode SelectedMember(const std::string& path, const std::string& archive, const std::string& member);
+    // A verify of mode Files also takes a folder, an archive or a folder inside one: everything below
+    // it is checked. False when `path` is none of these.
+    bool CheckWholeSource(const std::string& path);
+
     // The modes.
     void RestoreSelectedFiles();
     void RestoreDirectory();
     void RestoreFolder(const std::string& root, const std::string& rel);
     void RestoreZipFolder(const std::string& archive, const std::string& prefix);
     void RestoreFromSchedule();
+    // Mode From schedule for a list: the candidates as the scan found them.
+    void ListSchedule(const TCandidateList& list, const std::string& base);
 
     TRestoreFrontend& FFrontend;
     std::string FCaption = "QvRestore";
@@ -160,6 +196,7 @@ private:
     bool FRestoring = false;
     bool FInRun = false;
     bool FStatusShown = false;
+    TRunKind FKind = TRunKind::rkRestore;
     std::unique_ptr<TRun> FRun;
     TRunOutcome FOutcome;
 };

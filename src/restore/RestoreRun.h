@@ -13,7 +13,10 @@
 namespace qv {
 
 struct TRestoreJob::TRun {
-    std::unique_ptr<TTargetDir> Dir;  // the target folder, opened once; null when it cannot be opened
+    TRunKind Kind = TRunKind::rkRestore;
+    // The target folder, opened once (restore and plan); null when it cannot be opened, and for the
+    // runs that have no target.
+    std::unique_ptr<TTargetDir> Dir;
     int DirError = 0;                 // why it could not be opened
     unsigned Copied = 0;
     unsigned Errors = 0;
@@ -24,7 +27,11 @@ struct TRestoreJob::TRun {
     // Keys of the run's next encrypted items, derived on a helper thread; what it holds goes with
     // the run (and the engines wipe their keys when they go).
     TKeyLookAhead Ahead;
+    unsigned Decisions[kPlanDecisionCount] = {};  // a plan's records by decision
+    int64_t ListedBytes = 0;          // a list: the stored bytes of the items it names
 
+    // Two lines of the error list ("Error restoring file: " or, in a verify, "Error checking file: "
+    // with the path, then the result text), counted.
     void AddError(const std::string& path, TResultCode code);
     void AddLine(const std::string& line);
 };
@@ -39,6 +46,11 @@ struct TBackupKind {
     std::string Name;        // the target name: the name without the extension that was added
     int64_t USize = -1;      // gzip: the unpacked size from the header
 };
+
+// The stored form of a backup file as its name tells it (the gzip header is not read): with
+// `unpack`, ".gz" and ".gze" are gzip files (".gze" encrypted); ".enc" is encrypted; the rest is
+// copied as it is. `restoredName` gets the name a restore gives it.
+TItemKind KindByName(const std::string& name, bool unpack, bool& encrypted, std::string& restoredName);
 
 // The state of an item that reached its worker or the zip reader, from its result code (and the
 // system error already in the record).

@@ -1,5 +1,6 @@
 // Mode From schedule: the newest copy of every file of the matching backup sets whose time lies
 // before the end of the reference day.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -15,6 +16,17 @@
 
 namespace qv {
 
+namespace {
+
+// The backup set (and drive folder) of a start folder, below the base folder.
+std::string SetOf(const std::string& start, const std::string& base) {
+    std::string set = start.substr(std::min(base.size(), start.size()));
+    while (!set.empty() && set.back() == PathDelim) set.pop_back();
+    return set;
+}
+
+}  // namespace
+
 void TRestoreJob::RestoreFromSchedule() {
     const std::string selected = FFrontend.SelectedFolder();
     if (selected.empty()) {
@@ -24,11 +36,12 @@ void TRestoreJob::RestoreFromSchedule() {
         return;
     }
     // A target inside the base folder would be scanned by a later run as a backup set.
-    if (TargetInsideSource(selected)) return;
+    if (Decides() && TargetInsideSource(selected)) return;
     if (!TakeTarget(true)) return;
     BeginRun();
 
     TCandidateList list;
+    if (FKind == TRunKind::rkList) list.KeepSizes();
     const TCalendarDay day = FFrontend.ReferenceDate();
     TScanOptions options;
     options.Limit = DayLimit(day.Year, day.Month, day.Day);
@@ -71,8 +84,17 @@ void TRestoreJob::RestoreFromSchedule() {
         CloseRun();
         return;
     }
-    if (!FFrontend.Confirm(MakeMessage(TMessageId::miStartSchedule, FormatText(Translate(texts::kFilesFound), n), selected,
-                                    std::string(), n))) {
+    if (FKind == TRunKind::rkList) {
+        ListSchedule(list, source);
+        TRunSummary summary;
+        summary.Candidates = static_cast<unsigned>(n);
+        SummariseLook(std::move(summary));
+        CloseRun();
+        return;
+    }
+    // The question is about writing: a run that only looks goes on.
+    if (Writes() && !FFrontend.Confirm(MakeMessage(TMessageId::miStartSchedule, FormatText(Translate(texts::kFilesFound), n),
+                                                selected, std::string(), n))) {
         FOutcome.Declined = true;
         CloseRun();
         return;
@@ -88,6 +110,7 @@ void TRestoreJob::RestoreFromSchedule() {
         TResultCode rc = 0;
         TItemRecord item;
         item.Source = s;
+        item.Set = SetOf(list.StartFolder(i), source);
         TBackupKind kind;
         int64_t size = 0;
         const bool headerRead = ClassifyBackupFile(s, k, kind);
@@ -126,6 +149,15 @@ void TRestoreJob::RestoreFromSchedule() {
     FOutcome.TotalSize = totalSize;
     FOutcome.CopiedSize = copiedSize;
     FFrontend.ShowProgress(100);
+    if (!Writes()) {
+        TRunSummary summary;
+        summary.Candidates = static_cast<unsigned>(n);
+        summary.CopiedSize = copiedSize;
+        summary.TotalSize = totalSize;
+        SummariseLook(std::move(summary));
+        CloseRun();
+        return;
+    }
     std::string format = Translate(texts::kScheduleCopied);
     std::string text;
     if (FRun->Errors > 0)
@@ -140,6 +172,25 @@ void TRestoreJob::RestoreFromSchedule() {
     summary.TotalSize = totalSize;
     Summarise(std::move(summary));
     CloseRun();
+}
+
+void TRestoreJob::ListSchedule(const TCandidateList& list, const std::string& base) {
+    const bool unpack = FFrontend.UnpackGzip();
+    for (size_t i = 0; i < list.Count(); ++i) {
+        if (StopRequested()) break;
+        TItemRecord item;
+        item.Source = list.FullPath(i);
+        item.Set = SetOf(list.StartFolder(i), base);
+        std::string name;
+        item.Kind = KindByName(std::string(list.Key(i)), unpack, item.Encrypted, name);
+        item.Time = list.TimeStamp(i);
+        item.StoredSize = list.Size(i);
+        if (item.Kind != TItemKind::ikGzip)
+            item.Size = item.Encrypted ? std::max<int64_t>(item.StoredSize - kEncOverhead, 0) : item.StoredSize;
+        item.State = TItemState::isRestored;
+        ++FRun->Copied;
+        EndItem(item);
+    }
 }
 
 }  // namespace qv

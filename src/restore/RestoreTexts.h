@@ -21,4 +21,11 @@ inline constexpr const char* kTargetInsideSource =
     "The destination directory lies inside the folder to be restored:\r\n%s\r\nPlease choose another destination.";
 inline constexpr const char* kNoSourceSelected = "No source folder selected!";
 
+// Runs that write nothing: a verify, a plan and a list.
+inline constexpr const char* kErrorChecking = "Error checking file: ";
+inline constexpr const char* kFilesChecked = "%u files checked";
+inline constexpr const char* kPlanCounts = "%u new, %u replaced, %u kept, %u would fail";
+inline constexpr const char* kPlanSkipped = "%u skipped";
+inline constexpr const char* kFilesListed = "%u files (%s)";
+
 }  // namespace qv::texts

@@ -14,10 +14,23 @@ namespace qv {
 // Numbers as the settings file stores them.
 enum class TRestoreMode : int { rmDirectory = 0, rmFiles = 1, rmSchedule = 2 };
 
+// What a run does (TRestoreJob::Start). Only a restore writes; the others create, change and
+// delete nothing, neither at the target nor anywhere else.
+enum class TRunKind : int {
+    rkRestore = 0,  // restore the files
+    rkVerify = 1,   // read and check every file as a restore would (headers, inflate, CRC and length,
+                    // authentication codes); passwords are asked as for a restore
+    rkPlan = 2,     // make every decision a restore would make (overwrite rule, what stands in the
+                    // way at the target, passwords: asked, and tried on each record's header)
+    rkList = 3,     // name what a restore would take (stored form, size, time); reads no file's
+                    // content and asks nothing
+};
+
 // Icon of the summary.
 enum class TSummaryIcon : int { siInfo = 0, siError = 1 };
 
-// What happened to one item.
+// What happened to one item. In a plan: what the restore would do with it; in a verify: isRestored
+// means read and checked in full without a fault; in a list: isRestored means a restore would take it.
 enum class TItemState : int {
     isRestored = 0,  // its target was written (Code 0)
     isKept = 1,      // not written: the overwrite rule kept the existing target (Cause says which)
@@ -92,7 +105,51 @@ struct TItemRecord {
     // Bytes the item counts with: a plain file's size, the unpacked size of a gzip file, an ".enc"
     // file's size less 30, a member's unpacked size; -1 when unknown.
     int64_t Size = -1;
+    // Bytes the item takes in the backup: the backup file's size, a member's compressed size; -1
+    // when unknown.
+    int64_t StoredSize = -1;
+    // The backup copy's last-write time in Unix seconds (a member's stored MS-DOS time taken as local
+    // time); 0 when unknown.
+    uint32_t Time = 0;
+    // Restore and plan: a file was at the target path before (it was or would be replaced, or kept
+    // by the overwrite rule); false when the path was free or the run did not look.
+    bool TargetExists = false;
+    // Mode From schedule: the backup set the chosen copy lies in, and its drive folder when the
+    // sets have them, below the base folder ("BD2", "BD2/C").
+    std::string Set;
 };
+
+// The decision a plan shows for an item (from its record, see PlanDecision).
+enum class TPlanDecision : int {
+    pdNew = 0,           // written; nothing was there
+    pdReplace = 1,       // written over the file that is there
+    pdKeepNotNewer = 2,  // kept: the target is not older by more than the tolerance (TimeDiff)
+    pdKeepOneHour = 3,   // kept: the one-hour allowance
+    pdKeepNever = 4,     // kept: mode Never
+    pdKeepReadOnly = 5,  // kept: a read-only target that may not be replaced
+    pdRefuseUnsafe = 6,  // refused: a name that would leave the target folder
+    pdWouldFail = 7,     // not restored: Cause and/or Code say why (no password, not found, ...)
+    pdSkipped = 8,       // not restored by the user's choice (Skip, Cancel, Stop)
+};
+inline constexpr int kPlanDecisionCount = 9;
+
+inline TPlanDecision PlanDecision(const TItemRecord& item) {
+    switch (item.State) {
+        case TItemState::isRestored:
+            return item.TargetExists ? TPlanDecision::pdReplace : TPlanDecision::pdNew;
+        case TItemState::isKept:
+            return item.Cause == TItemCause::icNever     ? TPlanDecision::pdKeepNever
+                   : item.Cause == TItemCause::icOneHour ? TPlanDecision::pdKeepOneHour
+                                                         : TPlanDecision::pdKeepNotNewer;
+        case TItemState::isSkipped:
+            return TPlanDecision::pdSkipped;
+        case TItemState::isFailed:
+            break;
+    }
+    if (item.Cause == TItemCause::icReadOnlyKept) return TPlanDecision::pdKeepReadOnly;
+    if (ErrorNumber(item.Code) == rcUnsafeName) return TPlanDecision::pdRefuseUnsafe;
+    return TPlanDecision::pdWouldFail;
+}
 
 // Items of a run by state.
 struct TItemCounts {
@@ -173,6 +230,7 @@ struct TRunSummary {
     TSummaryIcon Icon = TSummaryIcon::siInfo;
     std::vector<std::string> Details;
     // The facts.
+    TRunKind Kind = TRunKind::rkRestore;
     TRestoreMode Mode = TRestoreMode::rmFiles;
     unsigned Copied = 0;      // files copied (the number in Info)
     unsigned Errors = 0;      // errors counted in Info (by the window's rules, which leave some out)
@@ -180,6 +238,7 @@ struct TRunSummary {
     int64_t CopiedSize = 0;   // mode From schedule: bytes of the copied candidates
     int64_t TotalSize = 0;    // mode From schedule: bytes of all candidates
     TItemCounts Items;        // every record of the run, by state
+    unsigned Decisions[kPlanDecisionCount] = {};  // a plan: its records by decision
 };
 
 }  // namespace qv

@@ -73,7 +73,7 @@ void TCandidateList::Grow() {
     FTable.swap(table);
 }
 
-void TCandidateList::Offer(std::string_view key, uint32_t start, uint32_t time) {
+void TCandidateList::Offer(std::string_view key, uint32_t start, uint32_t time, uint64_t size) {
     const uint32_t h = HashOf(key);
     const size_t mask = FTable.size() - 1;
     size_t s = h & mask;
@@ -90,17 +90,20 @@ void TCandidateList::Offer(std::string_view key, uint32_t start, uint32_t time) 
                 }
                 e.Start = start;
                 e.Time = time;
+                if (FKeepSizes) FSizes[slot - 1] = size;
             }
             return;
         }
     }
     FEntries.push_back({Store(key), static_cast<uint32_t>(key.size()), start, time, h});
+    if (FKeepSizes) FSizes.push_back(size);
     FTable[s] = static_cast<uint32_t>(FEntries.size());
     if (FEntries.size() * 2 > FTable.size()) Grow();
 }
 
 size_t TCandidateList::MemoryUsed() const {
-    size_t n = FEntries.capacity() * sizeof(TEntry) + FTable.capacity() * sizeof(uint32_t);
+    size_t n = FEntries.capacity() * sizeof(TEntry) + FTable.capacity() * sizeof(uint32_t) +
+               FSizes.capacity() * sizeof(uint64_t);
     n += FChunks.size() * kChunk;
     for (const auto& s : FStarts) n += s.capacity() + sizeof(std::string);
     return n;
@@ -131,7 +134,7 @@ struct TScanner {
             key.assign(rel);
             if (!rel.empty()) key += PathDelim;
             key += e.Name;
-            List.Offer(key, start, time);
+            List.Offer(key, start, time, e.Size);
         }
         for (const std::string& sub : subfolders) {
             if (!KeepGoing()) return;

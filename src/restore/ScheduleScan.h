@@ -26,10 +26,13 @@ public:
     // Registers a start folder (a backup set or a drive folder, with a trailing delimiter).
     uint32_t AddStartFolder(std::string folder);
 
-    // A copy of `key` found below start folder `start` with last-write time `time`. A new key is
-    // appended; a known key takes this copy (and its spelling) only when `time` is greater
-    // (unsigned); an equal or older copy leaves the entry as it is.
-    void Offer(std::string_view key, uint32_t start, uint32_t time);
+    // Keeps the size of each chosen copy too (8 more bytes per candidate); call before the scan.
+    void KeepSizes() { FKeepSizes = true; }
+
+    // A copy of `key` found below start folder `start` with last-write time `time` and `size`
+    // bytes. A new key is appended; a known key takes this copy (and its spelling) only when `time`
+    // is greater (unsigned); an equal or older copy leaves the entry as it is.
+    void Offer(std::string_view key, uint32_t start, uint32_t time, uint64_t size = 0);
 
     size_t Count() const { return FEntries.size(); }
     bool Empty() const { return FEntries.empty(); }
@@ -37,6 +40,10 @@ public:
     uint32_t TimeStamp(size_t i) const { return FEntries[i].Time; }
     // Start folder + key: the full path of the chosen copy.
     std::string FullPath(size_t i) const;
+    // The start folder (backup set or drive folder, with its trailing delimiter) of the chosen copy.
+    const std::string& StartFolder(size_t i) const { return FStarts[FEntries[i].Start]; }
+    // The chosen copy's size; -1 unless KeepSizes was called.
+    int64_t Size(size_t i) const { return FKeepSizes ? static_cast<int64_t>(FSizes[i]) : -1; }
     // Index of `key` or -1.
     ptrdiff_t Find(std::string_view key) const;
 
@@ -60,6 +67,8 @@ private:
     size_t FChunkUsed = 0;
     size_t FChunkSize = 0;
     std::vector<std::string> FStarts;
+    bool FKeepSizes = false;
+    std::vector<uint64_t> FSizes;  // beside FEntries, with KeepSizes
 };
 
 // The scan of one backup base folder.

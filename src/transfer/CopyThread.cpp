@@ -41,6 +41,12 @@ void TCopyThread::Start() {
     FHost->Run([this] { Run(); });
 }
 
+TResultCode TCopyThread::Probe() {
+    if (!Probing()) return sevError + rcCreateFailed;
+    const TResultCode code = RunHere();
+    return FProbeReached ? 0 : code;
+}
+
 TResultCode TCopyThread::RunHere() {
     if (FHost || Done()) return ErrorCode();
     FHere = true;
@@ -104,6 +110,10 @@ TResultCode TCopyThread::WaitFor(const std::function<void()>& pump, std::chrono:
 }
 
 bool TCopyThread::Cancelled() {
+    if (Probing()) {
+        FProbeReached = true;
+        return true;
+    }
     if (!FHere) FGate.Pass(FUserBreak);
     return UserBreak();
 }
@@ -111,7 +121,8 @@ bool TCopyThread::Cancelled() {
 TResultCode TCopyThread::OpenSource(TFileTimes& times, uint16_t& attr) {
     // Existence, times and attributes from one look-up of the path.
     if (!StatSource(SourceName, times, attr)) return sevError + rcFileNotFound;
-    if (FTarget.Dir == nullptr || FTarget.Name.empty()) return sevError + rcCreateFailed;
+    if (FTarget.Use == TTargetUse::tuWrite && (FTarget.Dir == nullptr || FTarget.Name.empty()))
+        return sevError + rcCreateFailed;
     int err = 0;
     auto stream = TFileStream::OpenRead(SourceName, err);
     if (!stream) {
@@ -123,22 +134,39 @@ TResultCode TCopyThread::OpenSource(TFileTimes& times, uint16_t& attr) {
     return 0;
 }
 
-TResultCode TCopyThread::CreateTarget() {
-    if (FTarget.Dir == nullptr || FTarget.Name.empty()) return sevError + rcCreateFailed;
+TResultCode TargetObstacle(const TTargetName& target, bool overwrite, int& sysError) {
+    const bool probe = target.Use == TTargetUse::tuProbe;
+    if (target.Name.empty() || (target.Dir == nullptr && !(probe && target.FolderMissing))) return sevError + rcCreateFailed;
     // An existing entry at the final name: a folder cannot be replaced by a file, and a read-only
     // file only with Overwrite (as it could not be opened for writing otherwise).
-    const std::string rel = FTarget.RelDir.empty() ? FTarget.Name : FTarget.RelDir + "/" + FTarget.Name;
-    if (!IsSafeRelativePath(rel) || FTarget.Name.find_first_of("/\\") != std::string::npos)
+    const std::string rel = target.RelDir.empty() ? target.Name : target.RelDir + "/" + target.Name;
+    if (!IsSafeRelativePath(rel) || target.Name.find_first_of("/\\") != std::string::npos)
         return sevError + rcUnsafeName;
-    const int existing = FTarget.Dir->GetAttr(rel);
+    if (target.Dir == nullptr) return 0;  // a probe into a folder still to be made
+    const int existing = target.Dir->GetAttr(rel);
     if (existing >= 0 && (existing & faDirectory)) {
-        FSysError = EISDIR;
+        sysError = EISDIR;
         return sevError + rcCreateFailed;
     }
-    if (existing >= 0 && (existing & faReadOnly) && !FOverwrite) {
-        FSysError = errReadOnlyTarget;
+    if (existing >= 0 && (existing & faReadOnly) && !overwrite) {
+        sysError = errReadOnlyTarget;
         return sevError + rcCreateFailed;
     }
+    // A restore makes the missing folders and creates the file there: what it would meet.
+    if (probe) {
+        if (const int err = target.Dir->CheckWritable(target.RelDir); err != 0) {
+            sysError = err;
+            return sevError + (err == errUnsafeName ? rcUnsafeName : rcCreateFailed);
+        }
+    }
+    return 0;
+}
+
+TResultCode TCopyThread::CreateTarget() {
+    // A verify reads and checks everything and keeps nothing: no target at all.
+    if (FTarget.Use == TTargetUse::tuCheck) return 0;
+    if (const TResultCode code = TargetObstacle(FTarget, FOverwrite, FSysError); code != 0) return code;
+    if (Probing()) return 0;
     int err = 0;
     FPending = FTarget.Dir->CreatePending(FTarget.RelDir, FTarget.Name, err);
     if (!FPending) {
@@ -151,7 +179,7 @@ TResultCode TCopyThread::CreateTarget() {
 
 TResultCode TCopyThread::CopyBlocks(TStream& source, int64_t length, bool speedLimit, TFileAction action,
                                     const std::function<int64_t()>& count) {
-    if (auto* lender = dynamic_cast<TLendingSource*>(&source); lender != nullptr && sDest != nullptr) {
+    if (auto* lender = dynamic_cast<TLendingSource*>(&source); lender != nullptr) {
         const auto first = lender->Lend(static_cast<size_t>(std::min<int64_t>(FBufSize, length)));
         if (!first.empty()) return CopyLentBlocks(*lender, first, source, length, speedLimit, action, count);
     }
@@ -209,8 +237,11 @@ TResultCode TCopyThread::CopyLentBlocks(TLendingSource& lender, std::span<const 
                 piece = {FBuffer.get(), read};
             }
             FCrc = Crc32Update(FCrc, piece.data(), piece.size());
-            if (const TResultCode code = WriteToTarget(*sDest, piece.data(), piece.size(), FSysError); code != 0)
-                return code;
+            // Without a target (a verify) the bytes were only to be read and checked.
+            if (sDest != nullptr) {
+                if (const TResultCode code = WriteToTarget(*sDest, piece.data(), piece.size(), FSysError); code != 0)
+                    return code;
+            }
             got += piece.size();
             piece = {};
         }
@@ -306,6 +337,8 @@ TResultCode TCopyThread::CompleteTarget(bool permissions, uint16_t attr, const T
     // The source is closed before any metadata is set.
     sSource = nullptr;
     FOwnedSource.reset();
+    // A verify has checked everything and keeps nothing.
+    if (FTarget.Use == TTargetUse::tuCheck) return 0;
     if (!FPending) return sevError + rcCreateFailed;
     TResultCode code = 0;
     if (permissions && FPending->CopyAclFrom(SourceName) != 0) code = sevWarning + rcAclFailed;

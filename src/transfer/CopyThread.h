@@ -32,13 +32,35 @@ struct TFileTimes;
 // The work buffer that the restore drivers give every worker.
 inline constexpr uint32_t kWorkerBufSize = 0x80000;
 
+// What a worker does with its target.
+enum class TTargetUse : int {
+    tuWrite = 0,  // a restore: the file is written, verified and put in place
+    tuCheck = 1,  // a verify: everything is read and checked exactly as for a restore (headers,
+                  // inflate, CRC and length, authentication code), the data is discarded and
+                  // nothing is created; Dir is not needed
+    tuProbe = 2,  // a plan: the source is opened and its headers read, the target's place checked
+                  // (see TargetObstacle) and an encrypted record's password tried; the body stops
+                  // before its first data block and nothing is created (see Probe)
+};
+
 // Where a worker puts its file: the opened target folder (not owned; it outlives the worker),
 // a folder below it (native delimiters, "" = the target folder itself) and the final file name.
 struct TTargetName {
     TTargetDir* Dir = nullptr;
     std::string RelDir;
     std::string Name;
+    TTargetUse Use = TTargetUse::tuWrite;
+    // tuProbe without Dir: the target folder does not exist yet (a restore would make it first), so
+    // nothing can be in the way of the file.
+    bool FolderMissing = false;
 };
+
+// What stands in the way of writing `target` (tuWrite or tuProbe) before a byte is written: 0, or
+// rcUnsafeName for a name that would leave its folder, rcCreateFailed for no target folder, a folder
+// at the final name (EISDIR), a read-only file there that may not be replaced (`overwrite` false,
+// errReadOnlyTarget), or a folder on the way that cannot be made or written (tuProbe only: the errno
+// a restore would meet). With sevError; the system's cause goes to `sysError`.
+TResultCode TargetObstacle(const TTargetName& target, bool overwrite, int& sysError);
 
 class TCopyThread {
 public:
@@ -70,6 +92,13 @@ public:
     // that handing it to another thread would cost more than the work. Reports reach the handler
     // directly; the pause gate is not consulted (the owner is busy until the end). Returns ErrorCode.
     TResultCode RunHere();
+    // Owner, for a plan (target use tuProbe): runs the body on the calling thread up to its first
+    // data block and stops there; nothing is created. 0 when it got there, i.e. the restore would go
+    // ahead and write the file; otherwise the code (with the operation bits) the restore would end
+    // with before writing: a missing or unreadable source, a bad header, an obstacle at the target,
+    // no engine or a password the record's check value refuses. Damage further into the data is not
+    // seen (that is a verify's job).
+    TResultCode Probe();
     bool Done() const { return FDone.load(std::memory_order_acquire); }
     // Final result with the operation bits; 0 while running and after success.
     TResultCode ErrorCode() const { return FError.load(std::memory_order_acquire); }
@@ -136,8 +165,10 @@ protected:
     void StopAndJoin();
     // Closes the source and drops the pending target (the temporary file goes).
     void ReleaseStreams();
-    // Worker side: passes the pause gate; true when the worker has been cancelled.
+    // Worker side, before every data block: passes the pause gate; true when the worker has been
+    // cancelled, or when a probe has reached its first data block (the body then ends as cancelled).
     bool Cancelled();
+    bool Probing() const { return FTarget.Use == TTargetUse::tuProbe; }
     bool UserBreak() const { return FUserBreak.load(std::memory_order_acquire); }
 
     std::string SourceName;
@@ -165,6 +196,7 @@ private:
     std::atomic<bool> FDone{false};
     std::atomic<TResultCode> FError{0};
     bool FHere = false;  // the body runs on the owner's thread
+    bool FProbeReached = false;  // a probe got to the first data block
     TPauseGate FGate;
     TProgressChannel FChannel;
     TWorkerHostLease FHost;  // the thread running the body, from Start until it has ended

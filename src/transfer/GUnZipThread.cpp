@@ -58,7 +58,8 @@ TResultCode TGUnZipThread::DecryptInflate(TStream& source, int64_t recordLength,
     // writes. The read-ahead thread then does the keystream and the authentication code itself:
     // one more busy thread would only compete for the cores.
     TEncryption::TOverlapOff serial(*FCrypting);
-    TRecordReader record(*FCrypting, source, recordLength, true);
+    // A probe stops at the first block: nothing to read ahead.
+    TRecordReader record(*FCrypting, source, recordLength, !Probing());
     if (!record.Open()) return sevError + rcDecryptFailed;
     // Progress follows the encrypted input: the position in the source file.
     const auto count = [&record, countBase] { return record.SourcePosition() - countBase; };

@@ -109,6 +109,14 @@ void TZipRead::Extract(size_t index, uint32_t timeStamp, uint16_t attr, const TT
                                                   FOnProgress);
     FZipThread->SetOverwrite(FOverwrite);
     if (FPauseRequested) FZipThread->Pause();
+    if (target.Use == TTargetUse::tuProbe) {
+        // A plan: headers, target and password are checked on this thread; no data is read.
+        const TResultCode probed = FZipThread->Probe();
+        const int probeError = FZipThread->SystemError();
+        FZipThread.reset();
+        if (probed != 0) RaiseCode(sevError + ErrorNumber(probed), probeError);
+        return;
+    }
     if (h.CSize <= static_cast<int64_t>(FBufferSize) && !FPauseRequested) {
         // A member of one block goes through in one step on this thread: a hand-off to another
         // thread and back would cost more than the member.
@@ -135,10 +143,10 @@ void TZipRead::Extract(size_t index, uint32_t timeStamp, uint16_t attr, const TT
     RaiseCode(sevError + n, systemError);
 }
 
-void TZipRead::CreateFolderEntry(size_t index, TTargetDir& dir, const std::string& relPath) {
+void TZipRead::CreateFolderEntry(size_t index, TTargetDir& dir, const std::string& relPath, bool checkOnly) {
     if (index >= FFileList.size()) RaiseCode(sevError + rcReadFailed);
     if (!FFileList[index].Header.NameSafe || !IsSafeRelativePath(relPath)) RaiseCode(sevError + rcUnsafeName);
-    const int err = dir.MakeDirs(relPath);
+    const int err = !checkOnly ? dir.MakeDirs(relPath) : dir.IsDir(relPath) ? 0 : dir.CheckWritable(relPath);
     if (err == errUnsafeName) RaiseCode(sevError + rcUnsafeName);
     if (err != 0) RaiseCode(sevError + rcCreateFailed, err);
 }

@@ -55,15 +55,19 @@ public:
     // directory) to `target`; the target gets `timeStamp` (MS-DOS, local time) as its last-write
     // time and `attr` as its attributes. Raises EZipError: 0x4123 for a member whose name is unsafe
     // (nothing is written), 0x4100 + n when the extraction failed, 0x420F / 0x4206 when the time or
-    // the attributes could not be set (the file is then in place).
+    // the attributes could not be set (the file is then in place). With the target use tuCheck the
+    // member is read and checked in full and nothing is written; with tuProbe only what comes before
+    // its data is checked, on the calling thread (see TCopyThread::Probe), and a normal return means
+    // the extraction would go ahead.
     void ExtractToFile(int64_t offset, uint32_t timeStamp, uint16_t attr, const TTargetName& target,
                        const TPump& pump = {});
     // The same for the directory entry `index`, with its own time and attributes.
     void ExtractEntry(size_t index, const TTargetName& target, const TPump& pump = {});
     // For a directory entry while a whole archive or folder is restored: creates `relPath` below
     // the target folder. Raises EZipError 0x4123 when the entry's name is unsafe, 0x4101 when the
-    // folder cannot be made.
-    void CreateFolderEntry(size_t index, TTargetDir& dir, const std::string& relPath);
+    // folder cannot be made. With `checkOnly` (a plan) nothing is made: the same errors are raised
+    // when the folder could not be made (see TTargetDir::CheckWritable).
+    void CreateFolderEntry(size_t index, TTargetDir& dir, const std::string& relPath, bool checkOnly = false);
 
     // Lets `ahead` derive the key of the directory entry `index` before it is extracted (nothing
     // for an entry that is not encrypted, or while no password is known).

@@ -24,7 +24,8 @@ TZipReadThread::~TZipReadThread() { StopAndJoin(); }
 TResultCode TZipReadThread::Execute() { return ExtractMember(); }
 
 TResultCode TZipReadThread::ExtractMember() {
-    if (FTarget.Dir == nullptr || FTarget.Name.empty()) return sevError + rcNoStream;
+    if (FTarget.Use == TTargetUse::tuWrite && (FTarget.Dir == nullptr || FTarget.Name.empty()))
+        return sevError + rcNoStream;
     TStream& archive = *sSource;
     // The member is checked before anything is created: a refused member leaves no trace.
     TZipFileInfo info;
