@@ -104,7 +104,7 @@ public:
             if (e.IsDir()) Folder(full, false);
             else if (e.LinkToDir) continue;  // never entered
             else if (IsZipName(e.Name)) Archive(full, "", full);
-            else File(full, e.Name, &e);
+            else File(full, e.Name, what == TEntryData::edFull ? &e : nullptr);  // a kind-only entry has no size or time
         }
     }
 
