@@ -21,17 +21,27 @@ namespace {
 const char* const kSynopsis = R"(  qvrestore-cli files    --target DIR [options] SOURCE...
   qvrestore-cli dir      --target DIR [options] SOURCE
   qvrestore-cli schedule --target DIR [options] --date YYYY-MM-DD [--sets MASK] [--drive MASK] BASE
+  qvrestore-cli verify   [--password-file FILE | --password-command CMD] SOURCE...
+  qvrestore-cli list     files|dir|schedule [--no-unpack] [--json] (the arguments of that mode)
+  qvrestore-cli find     [--name MASK] [--newer YYYY-MM-DD] [--older YYYY-MM-DD] SOURCE
+  qvrestore-cli versions [--date-from YYYY-MM-DD] [--date-to YYYY-MM-DD] BASE PATH
 )";
 // The shape of the JSON object: names, not texts.
 const char* const kJsonSchema =
     R"(  {"mode": "files"|"dir"|"schedule", "target": STR, "status": STATUS, "exit_status": N,
-   "summary": STR or null, "counts": {"restored": N, "kept": N, "skipped": N, "failed": N},
+   "run": "restore"|"plan"|"list", "summary": STR or null,
+   "counts": {"restored": N, "kept": N, "skipped": N, "failed": N},
+   "decisions": {DECISION: N, ...} (a plan only),
    "error_count": N, "errors": [{"file": STR, "text": STR, "reason": STR}, ...],
    "items": [{"source": STR, "archive": STR or null, "member": STR or null, "target": STR or null,
               "kind": "file"|"gzip"|"encrypted"|"member"|"folder", "encrypted": BOOL,
               "state": STATE, "reason": REASON or null, "code": N or null, "code_text": STR or null,
-              "system_error": STR or null, "time_diff": N or null, "size": N or null}, ...],
-   "messages": [{"kind": "error"|"question", "text": STR, "answer": BOOL (questions)}, ...]})";
+              "system_error": STR or null, "time_diff": N or null, "size": N or null,
+              "stored_size": N or null, "time": N (Unix seconds) or null, "set": STR or null,
+              "target_exists": BOOL, "decision": DECISION (a plan only)}, ...],
+   "messages": [{"kind": "error"|"question", "text": STR, "answer": BOOL (questions)}, ...]}
+  DECISION: "new", "replace", "keep-not-newer", "keep-one-hour", "keep-never", "keep-read-only",
+            "refuse-unsafe", "would-fail", "skipped")";
 const char* const kExamplesFiles = R"(  qvrestore-cli files --target ~/restored /backup/docs/report.docx.gze /backup/docs/notes.txt.gz
   qvrestore-cli files --target ~/restored /backup/arch.zip/sub/a.txt
 )";
@@ -40,6 +50,17 @@ const char* const kExamplesDir = R"(  qvrestore-cli dir --target ~/restored --pa
 )";
 const char* const kExamplesSchedule = R"(  qvrestore-cli schedule --target ~/restored --date 2024-03-01 --sets 'BD*' /backup/sched
   qvrestore-cli schedule --target ~/restored --date 2024-03-01 --drive C /backup/sched
+)";
+const char* const kExamplesDryRun = R"(  qvrestore-cli dir --target ~/restored --overwrite older --dry-run /backup/docs
+)";
+const char* const kExamplesVerify = R"(  qvrestore-cli verify --password-file ~/.qvpass /backup/docs /backup/arch.zip
+)";
+const char* const kExamplesList = R"(  qvrestore-cli list dir /backup/arch.zip/sub
+  qvrestore-cli list schedule --date 2024-03-01 --json /backup/sched
+)";
+const char* const kExamplesFind = R"(  qvrestore-cli find --name 'report*.docx' --newer 2024-01-01 /backup
+)";
+const char* const kExamplesVersions = R"(  qvrestore-cli versions --date-from 2024-02-01 --date-to 2024-03-31 /backup/sched C/docs/report.docx
 )";
 
 std::string Absolute(const std::string& path) {
@@ -71,13 +92,34 @@ struct TTypedValues {
     std::string Tolerance = "2";
     std::string Date;
     std::string Lang;
+    // find and versions: days as typed, with the option they were given with.
+    std::vector<std::pair<std::string, std::string>> Days;  // option, value
 };
 
-void AddCommonOptions(CLI::App* sub, TCliOptions& o, TTypedValues& typed) {
+void AddPasswordOptions(CLI::App* sub, TCliOptions& o) {
+    using namespace clitexts;
+    CLI::Option* file =
+        sub->add_option("--password-file", o.PasswordFile, Translate(kHelpPasswordFile))->type_name("FILE");
+    CLI::Option* cmd = sub->add_option("--password-command", o.PasswordCommand, Translate(kHelpPasswordCommand))
+                           ->type_name("CMD");
+    file->excludes(cmd);
+    cmd->excludes(file);
+}
+
+// A day option of find and versions, checked after the parser like the other typed values.
+void AddDayOption(CLI::App* sub, const char* name, const char* help, TTypedValues& typed) {
+    sub->add_option_function<std::string>(
+           name, [&typed, name](const std::string& v) { typed.Days.emplace_back(name, v); }, Translate(help))
+        ->type_name("YYYY-MM-DD");
+}
+
+void AddCommonOptions(CLI::App* sub, TCliOptions& o, TTypedValues& typed, bool needTarget = true) {
     using namespace clitexts;
     // A mode makes its help flag before it takes over the option group's name: made again.
     sub->set_help_flag("-h,--help", Translate(kHelpHelp));
-    sub->add_option("--target", o.Target, Translate(kHelpTarget))->required()->type_name("DIR");
+    CLI::Option* target = sub->add_option("--target", o.Target, Translate(needTarget ? kHelpTarget : kHelpTargetUnused))
+                              ->type_name("DIR");
+    if (needTarget) target->required();
     sub->add_option("--overwrite", typed.Overwrite, Translate(kHelpOverwrite))
         ->default_str("never")
         ->type_name("always|older|never");
@@ -89,14 +131,28 @@ void AddCommonOptions(CLI::App* sub, TCliOptions& o, TTypedValues& typed) {
     sub->add_flag("--yes", o.Yes, Translate(kHelpYes));
     sub->add_flag("--json", o.Json, Translate(kHelpJson));
     sub->add_flag("--quiet", o.Quiet, Translate(kHelpQuiet));
-    CLI::Option* file =
-        sub->add_option("--password-file", o.PasswordFile, Translate(kHelpPasswordFile))->type_name("FILE");
-    CLI::Option* cmd = sub->add_option("--password-command", o.PasswordCommand, Translate(kHelpPasswordCommand))
-                           ->type_name("CMD");
-    file->excludes(cmd);
-    cmd->excludes(file);
+    AddPasswordOptions(sub, o);
     sub->add_option("--lang", typed.Lang, Translate(kHelpLang))->type_name("CODE");
 }
+
+// The options of a mode that only its restore has: --dry-run.
+void AddRestoreOnlyOptions(CLI::App* sub, TCliOptions& o) {
+    sub->add_flag_function("--dry-run", [&o](int64_t) { o.Kind = TRunKind::rkPlan; }, Translate(clitexts::kHelpDryRun));
+}
+
+// The three modes below `parent`: the program itself (a restore, or a plan with --dry-run), or
+// "list" (the same arguments; no target needed).
+struct TModeApps {
+    CLI::App* Files = nullptr;
+    CLI::App* Dir = nullptr;
+    CLI::App* Schedule = nullptr;
+    const CLI::App* Parsed() const {
+        return Files->parsed() ? Files : Dir->parsed() ? Dir : Schedule->parsed() ? Schedule : nullptr;
+    }
+};
+
+TModeApps AddModes(CLI::App& parent, TCliOptions& o, TTypedValues& typed, std::string& dirSource, std::string& base,
+                   bool restore);
 
 // Whole seconds from 0 to 2^31 - 1, digits only.
 bool ParseSeconds(const std::string& text, int& seconds) {
@@ -121,6 +177,20 @@ std::string CheckTypedValues(const TTypedValues& typed, TCliOptions& o, bool sch
     o.Overwrite = mode->second;
     if (!ParseSeconds(typed.Tolerance, o.Tolerance)) return FormatText(Translate(kBadTolerance), typed.Tolerance);
     if (schedule && !ParseCalendarDay(typed.Date, o.Date)) return FormatText(Translate(kBadDate), typed.Date);
+    for (const auto& [option, value] : typed.Days) {
+        TCalendarDay day;
+        if (!ParseCalendarDay(value, day)) return FormatText(Translate(kBadDay), option, value);
+        // --newer and --date-from count from the day's start; --older before its start; --date-to
+        // up to its end.
+        const std::string_view name = option;
+        if (name == "--newer" || name == "--date-from") {
+            o.Times.HasFrom = true;
+            o.Times.From = DayStart(day);
+        } else {
+            o.Times.HasTo = true;
+            o.Times.To = DayStart(day) + (name == "--date-to" ? 86400 : 0);
+        }
+    }
     if (!typed.Lang.empty() && LangCodeFromText(typed.Lang).empty()) return FormatText(Translate(kBadLang), typed.Lang);
     if (!o.PasswordFile.empty() && !LongFileExists(o.PasswordFile, true))
         return FormatText(Translate(kPasswordFileMissing), o.PasswordFile);
@@ -145,6 +215,10 @@ bool ParseCalendarDay(const std::string& text, TCalendarDay& day) {
     return true;
 }
 
+int64_t DayStart(const TCalendarDay& day) {
+    return DaysFromCivil(day.Year, static_cast<unsigned>(day.Month), static_cast<unsigned>(day.Day)) * 86400;
+}
+
 TParseOutcome ParseCommandLine(int argc, const char* const* argv, TCliOptions& options, std::ostream& out,
                                std::ostream& err) {
     TCliOptions o;
@@ -157,27 +231,45 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, TCliOptions& o
     app.add_option("--lang", typed.Lang, Translate(kHelpLang))->type_name("CODE");
     app.require_subcommand(1);
     app.footer("\n" + Translate(kHelpModes) + "\n" + kSynopsis + Translate(kSynopsisOptions) + "\n" +
-               Examples(kExamplesFiles) + kExamplesDir + kExamplesSchedule + OptionsHelp());
+               Examples(kExamplesFiles) + kExamplesDir + kExamplesSchedule + kExamplesDryRun + kExamplesVerify +
+               kExamplesList + kExamplesFind + kExamplesVersions + OptionsHelp());
 
-    CLI::App* files = app.add_subcommand("files", Translate(kHelpFilesMode));
-    AddCommonOptions(files, o, typed);
-    files->add_option("SOURCE", o.Sources, Translate(kHelpFilesSource))->required()->type_name("");
-    files->footer(Examples(kExamplesFiles) + OptionsHelp());
+    std::string dirSource, base;
+    const TModeApps modes = AddModes(app, o, typed, dirSource, base, true);
 
-    CLI::App* dir = app.add_subcommand("dir", Translate(kHelpDirMode));
-    AddCommonOptions(dir, o, typed);
-    std::string dirSource;
-    dir->add_option("SOURCE", dirSource, Translate(kHelpDirSource))->required()->type_name("");
-    dir->footer(Examples(kExamplesDir) + OptionsHelp());
+    CLI::App* verify = app.add_subcommand("verify", Translate(kHelpVerifyMode));
+    verify->set_help_flag("-h,--help", Translate(kHelpHelp));
+    AddPasswordOptions(verify, o);
+    verify->add_option("--lang", typed.Lang, Translate(kHelpLang))->type_name("CODE");
+    verify->add_option("SOURCE", o.Sources, Translate(kHelpVerifySource))->required()->type_name("");
+    verify->footer(Examples(kExamplesVerify) + "\n" + Translate(kHelpVerifyOutput) + "\n" + Translate(kHelpPasswords) +
+                   "\n\n" + Translate(kHelpExitStatus) + "\n");
 
-    CLI::App* sched = app.add_subcommand("schedule", Translate(kHelpScheduleMode));
-    AddCommonOptions(sched, o, typed);
-    sched->add_option("--date", typed.Date, Translate(kHelpDate))->required()->type_name("YYYY-MM-DD");
-    sched->add_option("--sets", o.SetMask, Translate(kHelpSets))->type_name("MASK");
-    sched->add_option("--drive", o.DriveMask, Translate(kHelpDrive))->type_name("MASK");
-    std::string base;
-    sched->add_option("BASE", base, Translate(kHelpBase))->required()->type_name("");
-    sched->footer(Examples(kExamplesSchedule) + OptionsHelp());
+    CLI::App* list = app.add_subcommand("list", Translate(kHelpListMode));
+    list->set_help_flag("-h,--help", Translate(kHelpHelp));
+    list->require_subcommand(1);
+    const TModeApps listModes = AddModes(*list, o, typed, dirSource, base, false);
+    list->footer(Examples(kExamplesList) + "\n" + Translate(kHelpListOutput) + "\n");
+
+    CLI::App* find = app.add_subcommand("find", Translate(kHelpFindMode));
+    find->set_help_flag("-h,--help", Translate(kHelpHelp));
+    find->add_option("--name", o.NameMask, Translate(kHelpName))->type_name("MASK");
+    AddDayOption(find, "--newer", kHelpNewer, typed);
+    AddDayOption(find, "--older", kHelpOlder, typed);
+    find->add_option("--lang", typed.Lang, Translate(kHelpLang))->type_name("CODE");
+    std::string findSource;
+    find->add_option("SOURCE", findSource, Translate(kHelpFindSource))->required()->type_name("");
+    find->footer(Examples(kExamplesFind) + "\n" + Translate(kHelpFindOutput) + "\n");
+
+    CLI::App* versions = app.add_subcommand("versions", Translate(kHelpVersionsMode));
+    versions->set_help_flag("-h,--help", Translate(kHelpHelp));
+    AddDayOption(versions, "--date-from", kHelpDateFrom, typed);
+    AddDayOption(versions, "--date-to", kHelpDateTo, typed);
+    versions->add_option("--lang", typed.Lang, Translate(kHelpLang))->type_name("CODE");
+    std::string versionsBase;
+    versions->add_option("BASE", versionsBase, Translate(kHelpBase))->required()->type_name("");
+    versions->add_option("PATH", o.VersionPath, Translate(kHelpVersionPath))->required()->type_name("");
+    versions->footer(Examples(kExamplesVersions) + "\n" + Translate(kHelpVersionsOutput) + "\n");
 
     // A password typed on the command line is refused without being echoed in the usage error.
     for (int i = 1; i < argc; ++i) {
@@ -201,25 +293,45 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, TCliOptions& o
         return {false, esOk};
     } catch (const CLI::ParseError& e) {
         // What was typed comes back in the message: made safe for the terminal like every name.
-        const CLI::App* mode = files->parsed() ? files : dir->parsed() ? dir : sched->parsed() ? sched : nullptr;
+        const CLI::App* mode = modes.Parsed()       ? modes.Parsed()
+                               : listModes.Parsed() ? listModes.Parsed()
+                               : list->parsed()     ? list
+                               : verify->parsed()   ? verify
+                               : find->parsed()     ? find
+                               : versions->parsed() ? versions
+                                                    : nullptr;
         err << TerminalLines(FormatText(Translate(kProgramMessage), UsageErrorText(app, mode, e, argc, argv)))
             << Translate(kSeeHelp) << "\n";
         return {false, esUsage};
     }
 
-    if (files->parsed()) {
+    const TModeApps& named = list->parsed() ? listModes : modes;
+    if (list->parsed()) o.Kind = TRunKind::rkList;
+    if (named.Files->parsed() || verify->parsed()) {
         o.Mode = TRestoreMode::rmFiles;
         o.ModeName = "files";
-    } else if (dir->parsed()) {
+    } else if (named.Dir->parsed()) {
         o.Mode = TRestoreMode::rmDirectory;
         o.ModeName = "dir";
         o.Sources = {dirSource};
-    } else {
+    } else if (named.Schedule->parsed()) {
         o.Mode = TRestoreMode::rmSchedule;
         o.ModeName = "schedule";
         o.Sources = {base};
+    } else if (find->parsed()) {
+        o.Command = TCliCommand::ccFind;
+        o.ModeName = "find";
+        o.Sources = {findSource};
+    } else {
+        o.Command = TCliCommand::ccVersions;
+        o.ModeName = "versions";
+        o.Sources = {versionsBase};
     }
-    if (const std::string wrong = CheckTypedValues(typed, o, sched->parsed()); !wrong.empty()) {
+    if (verify->parsed()) {
+        o.Kind = TRunKind::rkVerify;
+        o.ModeName = "verify";
+    }
+    if (const std::string wrong = CheckTypedValues(typed, o, named.Schedule->parsed()); !wrong.empty()) {
         err << TerminalLines(FormatText(Translate(kProgramMessage), wrong)) << Translate(kSeeHelp) << "\n";
         return {false, esUsage};
     }
@@ -232,6 +344,13 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, TCliOptions& o
             return {false, esUsage};
         }
         s = Absolute(s);
+    }
+    // Only a restore and its plan have a target (list takes and ignores one).
+    if (o.Command != TCliCommand::ccRun || o.Kind == TRunKind::rkVerify || o.Kind == TRunKind::rkList) {
+        o.Target.clear();
+        if (!o.PasswordFile.empty()) o.PasswordFile = Absolute(o.PasswordFile);
+        options = std::move(o);
+        return {true, esOk};
     }
     if (o.Target.empty()) {
         err << FormatText(Translate(kProgramMessage), Translate(kTargetEmpty)) << "\n";
@@ -248,5 +367,37 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, TCliOptions& o
     options = std::move(o);
     return {true, esOk};
 }
+
+namespace {
+
+TModeApps AddModes(CLI::App& parent, TCliOptions& o, TTypedValues& typed, std::string& dirSource, std::string& base,
+                   bool restore) {
+    using namespace clitexts;
+    TModeApps m;
+    const std::string more = restore ? OptionsHelp() : "\n" + Translate(kHelpListOutput) + "\n";
+    m.Files = parent.add_subcommand("files", Translate(restore ? kHelpFilesMode : kHelpListFilesMode));
+    AddCommonOptions(m.Files, o, typed, restore);
+    m.Files->add_option("SOURCE", o.Sources, Translate(kHelpFilesSource))->required()->type_name("");
+    m.Files->footer(Examples(restore ? kExamplesFiles : kExamplesList) + more);
+
+    m.Dir = parent.add_subcommand("dir", Translate(restore ? kHelpDirMode : kHelpListDirMode));
+    AddCommonOptions(m.Dir, o, typed, restore);
+    m.Dir->add_option("SOURCE", dirSource, Translate(kHelpDirSource))->required()->type_name("");
+    m.Dir->footer(Examples(restore ? kExamplesDir : kExamplesList) + more);
+
+    m.Schedule = parent.add_subcommand("schedule", Translate(restore ? kHelpScheduleMode : kHelpListScheduleMode));
+    AddCommonOptions(m.Schedule, o, typed, restore);
+    m.Schedule->add_option("--date", typed.Date, Translate(kHelpDate))->required()->type_name("YYYY-MM-DD");
+    m.Schedule->add_option("--sets", o.SetMask, Translate(kHelpSets))->type_name("MASK");
+    m.Schedule->add_option("--drive", o.DriveMask, Translate(kHelpDrive))->type_name("MASK");
+    m.Schedule->add_option("BASE", base, Translate(kHelpBase))->required()->type_name("");
+    m.Schedule->footer(Examples(restore ? kExamplesSchedule : kExamplesList) + more);
+    if (restore) {
+        for (CLI::App* a : {m.Files, m.Dir, m.Schedule}) AddRestoreOnlyOptions(a, o);
+    }
+    return m;
+}
+
+}  // namespace
 
 }  // namespace qv

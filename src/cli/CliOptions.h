@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "restore/BackupSearch.h"
 #include "restore/Frontend.h"
 
 namespace qv {
@@ -16,10 +17,19 @@ enum TExitStatus : int {
     esCancelled = 3,  // stopped, cancelled at a prompt, or a question was answered No
 };
 
+// What the program does: a run of the restore job, or a search.
+enum class TCliCommand : int {
+    ccRun = 0,       // files, dir, schedule (a restore, or with --dry-run a plan), verify, list
+    ccFind = 1,      // find
+    ccVersions = 2,  // versions
+};
+
 struct TCliOptions {
+    TCliCommand Command = TCliCommand::ccRun;
+    TRunKind Kind = TRunKind::rkRestore;
     TRestoreMode Mode = TRestoreMode::rmFiles;
-    std::string ModeName;              // "files", "dir" or "schedule", as typed
-    std::string Target;                // absolute
+    std::string ModeName;              // "files", "dir" or "schedule", as typed ("verify" for a verify)
+    std::string Target;                // absolute; empty for the runs and searches without one
     std::vector<std::string> Sources;  // absolute; one for dir and schedule
     TOverwriteMode Overwrite = TOverwriteMode::omNever;
     int Tolerance = 2;
@@ -34,6 +44,11 @@ struct TCliOptions {
     TCalendarDay Date;
     std::string SetMask;
     std::string DriveMask;
+    // find: the name mask and the times (--newer, --older); versions: the times (--date-from,
+    // --date-to) and the path below the sets. Sources holds the folder searched, or the base.
+    std::string NameMask;
+    TTimeRange Times;
+    std::string VersionPath;
 };
 
 // Outcome of parsing: either run with the options, or end at once with `Exit`
@@ -49,6 +64,7 @@ TParseOutcome ParseCommandLine(int argc, const char* const* argv, TCliOptions& o
 
 // "YYYY-MM-DD" as a real calendar day; false for anything else.
 bool ParseCalendarDay(const std::string& text, TCalendarDay& day);
-
+// The start of a calendar day (UTC) in Unix seconds.
+int64_t DayStart(const TCalendarDay& day);
 
 }  // namespace qv

@@ -17,6 +17,31 @@ inline constexpr const char* kReasonFolderLink = "A link to a folder, which is n
 inline constexpr const char* kReasonNoPassword = "Decryption failed: no password given";
 inline constexpr const char* kReasonWrongPassword = "Decryption failed: wrong password or damaged data";
 
+// ---- lines of a list, a search, the versions and a plan ----
+// The stored form of a file, in a column of its own.
+inline constexpr const char* kFormPlain = "plain";
+inline constexpr const char* kFormGzip = "gzip";
+inline constexpr const char* kFormGzipEncrypted = "gzip+AES";
+inline constexpr const char* kFormEncrypted = "AES";
+inline constexpr const char* kFormMember = "zip";
+inline constexpr const char* kFormMemberEncrypted = "zip+AES";
+// A plan's decision, before the item's path.
+inline constexpr const char* kDecisionNew = "new file";
+inline constexpr const char* kDecisionReplace = "replace";
+inline constexpr const char* kDecisionTargetNewer = "keep: target newer by %d s";
+inline constexpr const char* kDecisionNotNewer = "keep: backup newer by only %d s (tolerance %d s)";
+inline constexpr const char* kDecisionSameTime = "keep: same time as the target";
+inline constexpr const char* kDecisionOneHour = "keep: the one-hour allowance (backup newer by %d s)";
+inline constexpr const char* kDecisionNever = "keep: Never";
+inline constexpr const char* kDecisionReadOnly = "keep: read-only";
+inline constexpr const char* kDecisionUnsafe = "refuse: unsafe name";
+inline constexpr const char* kDecisionWouldFail = "would fail";
+inline constexpr const char* kDecisionSkipped = "skipped";
+// A place a list or a search could not read, on standard error: "qvrestore-cli: /b/gone: Not found".
+inline constexpr const char* kPlaceFailed = "%s: %s";
+inline constexpr const char* kFilesFound = "%u files found";
+inline constexpr const char* kCopiesFound = "%u copies found";
+
 // ---- the end of the output ----
 inline constexpr const char* kKeptAndSkipped = "%u kept by the overwrite rule, %u skipped";
 
@@ -64,12 +89,12 @@ inline constexpr const char* kHelpLang = "language of the output: de, fr or en (
 // The short synopsis at the top of the help; the option names and values stay as they are.
 inline constexpr const char* kSynopsisOptions =
     "options: --overwrite always|older|never (default never)  --tolerance SECONDS (default 2)  --ignore-dst\n"
-    "         --no-unpack   --keep-readonly   --yes   --json   --quiet   --lang CODE\n"
+    "         --no-unpack   --keep-readonly   --yes   --json   --quiet   --lang CODE   --dry-run\n"
     "         --password-file FILE | --password-command CMD | env QVRESTORE_PASSWORD | terminal prompt";
 
 // ---- usage errors ----
-inline constexpr const char* kModeRequired = "a mode is required: files, dir or schedule";
-inline constexpr const char* kNotAMode = "not a mode: %s (files, dir or schedule)";
+inline constexpr const char* kModeRequired = "a mode is required: files, dir, schedule, verify, list, find or versions";
+inline constexpr const char* kNotAMode = "not a mode: %s (files, dir, schedule, verify, list, find or versions)";
 inline constexpr const char* kRequired = "%s is required";
 inline constexpr const char* kNeedsValue = "%s needs a value";
 inline constexpr const char* kTakesNoValue = "%s takes no value";
@@ -78,6 +103,7 @@ inline constexpr const char* kExcludeEachOther = "%s and %s cannot be used toget
 inline constexpr const char* kBadOverwrite = "--overwrite takes always, older or never, not %s";
 inline constexpr const char* kBadTolerance = "--tolerance takes a whole number of seconds (0 or more), not %s";
 inline constexpr const char* kBadDate = "--date takes a day as YYYY-MM-DD, not %s";
+inline constexpr const char* kBadDay = "%s takes a day as YYYY-MM-DD, not %s";
 inline constexpr const char* kBadLang = "--lang takes a language code such as de or fr, not %s";
 inline constexpr const char* kPasswordFileMissing = "--password-file: no such file: %s";
 // Anything else the option parser refuses, with its own (English) words.
@@ -106,9 +132,34 @@ inline constexpr const char* kHelpDate = "the day to restore: copies written bef
 inline constexpr const char* kHelpSets = "mask of the backup-set folders, e.g. 'BD*' (default: every set)";
 inline constexpr const char* kHelpDrive = "mask of the drive folders inside each set (default: none)";
 inline constexpr const char* kHelpBase = "the base folder that holds the backup sets";
+inline constexpr const char* kHelpVerifyMode =
+    "read every backup file below the sources as a restore would and report the damaged ones; writes nothing";
+inline constexpr const char* kHelpVerifySource =
+    "backup files, folders, archives, ARCHIVE.zip/folder or members as ARCHIVE.zip/path/in/archive";
+inline constexpr const char* kHelpListMode = "name what a restore would take, one line each; reads and writes no file";
+inline constexpr const char* kHelpListFilesMode = "list the backup files or archive members named";
+inline constexpr const char* kHelpListDirMode = "list everything below a backup folder, an archive or ARCHIVE.zip/folder";
+inline constexpr const char* kHelpListScheduleMode =
+    "list the copies a restore of the backup sets below BASE would take for a day, with their sets";
+inline constexpr const char* kHelpFindMode =
+    "find backup files by name and date below a folder, inside zip archives too, as they are found";
+inline constexpr const char* kHelpFindSource = "a backup folder, an archive or ARCHIVE.zip/folder";
+inline constexpr const char* kHelpName =
+    "wildcard mask of the file name (* and ?, no regard to case), matched with and without .gz, .gze or .enc";
+inline constexpr const char* kHelpNewer = "only files written on that day (UTC) or later";
+inline constexpr const char* kHelpOlder = "only files written before that day (UTC)";
+inline constexpr const char* kHelpVersionsMode = "list every copy of one file (or of the files below a folder) in the backup sets";
+inline constexpr const char* kHelpVersionPath =
+    "the file or folder as it lies in a backup set, e.g. C/docs/report.docx (with or without .gz, .gze or .enc)";
+inline constexpr const char* kHelpDateFrom = "only copies written on that day (UTC) or later";
+inline constexpr const char* kHelpDateTo = "only copies written on that day (UTC) or before";
 
 // ---- help: the options ----
 inline constexpr const char* kHelpTarget = "folder to restore into (created on request; an existing file there is refused)";
+inline constexpr const char* kHelpTargetUnused = "not needed: a list has no target (taken and ignored)";
+inline constexpr const char* kHelpDryRun =
+    "make every decision of the restore and print it; write nothing, create no folder, ask no question about the "
+    "target";
 inline constexpr const char* kHelpOverwrite =
     "existing targets: always, older (only when the backup is newer) or never";
 inline constexpr const char* kHelpTolerance = "seconds a newer backup may differ and still count as equal";
@@ -163,6 +214,25 @@ inline constexpr const char* kHelpJsonValues =
     "  skipped: \"skipped-by-user\", \"cancelled\", \"stopped\"; failed: \"read-only-kept\", \"not-found\",\n"
     "  \"not-a-file\", \"gzip-header\", \"not-in-archive\", \"no-member\", \"folder-unreadable\",\n"
     "  \"folder-link\", \"no-password\", \"wrong-password\", or null when the code says it all.";
+inline constexpr const char* kHelpVerifyOutput =
+    "Every file is read as its restore reads it: the gzip header, the deflate data, the CRC-32 and length, the\n"
+    "authentication code of an encrypted record, a member's CRC and sizes; nothing is written anywhere. Each\n"
+    "damaged or unreadable file is listed on standard output (\"Error checking file: PATH\", then three blanks\n"
+    "and the reason a restore would give), then \"N files checked - N errors\". Exit status 0: everything is\n"
+    "good; 1: damage found (or a source is missing).";
+inline constexpr const char* kHelpListOutput =
+    "One line per file on standard output: time of the backup copy (UTC), its size in the backup (bytes), its\n"
+    "stored form, for a schedule the backup set it lies in, and its path (give it to \"files\" to restore it).\n"
+    "Sources that yield nothing go to standard error; the summary too. --json writes one JSON object instead.";
+inline constexpr const char* kHelpFindOutput =
+    "Each file found is written to standard output at once, one line each (time UTC, size in the backup,\n"
+    "stored form, path; a member as ARCHIVE.zip/path/in/archive, which \"files\" restores). Folders and\n"
+    "archives that cannot be read go to standard error. Ctrl-C ends the search at once. Exit status 0: found\n"
+    "something; 1: nothing found, or a place could not be searched; 3: stopped.";
+inline constexpr const char* kHelpVersionsOutput =
+    "BASE holds the backup sets (every visible folder). One line per copy, sorted by path, then time: the time\n"
+    "(UTC), the size in the backup, the stored form, the set and the copy's path, which \"files\" restores.\n"
+    "Exit status 0: copies found; 1: none, or a folder could not be read; 3: stopped.";
 inline constexpr const char* kHelpStop =
     "Ctrl-C or SIGTERM stops the run: the file being written is abandoned (an existing target stays as it\n"
     "was), the summary is written and the exit status is 3. A second Ctrl-C ends the program at once.";

@@ -5,6 +5,7 @@
 #include "cli/CliTexts.h"
 #include "cli/ItemText.h"
 #include "cli/Json.h"
+#include "cli/ListText.h"
 #include "cli/TerminalText.h"
 #include "core/DisplayText.h"
 #include "core/ResultText.h"
@@ -20,7 +21,7 @@ constexpr const char* kIndent = "   ";
 std::string JsonOrNull(const std::string& s) { return s.empty() ? "null" : JsonString(s); }
 std::string JsonOrNull(const char* s) { return s == nullptr ? "null" : JsonString(s); }
 
-std::string ItemJson(const TItemRecord& item) {
+std::string ItemJson(const TItemRecord& item, TRunKind kind) {
     std::string j = "{\"source\": " + JsonString(item.Source);
     j += ", \"archive\": " + JsonOrNull(item.Archive);
     j += ", \"member\": " + (item.Archive.empty() ? std::string("null") : JsonString(item.Member));
@@ -35,7 +36,22 @@ std::string ItemJson(const TItemRecord& item) {
     const bool older = item.Cause == TItemCause::icNotNewer || item.Cause == TItemCause::icOneHour;
     j += ", \"time_diff\": " + (older ? std::to_string(item.TimeDiff) : std::string("null"));
     j += ", \"size\": " + (item.Size >= 0 ? std::to_string(item.Size) : std::string("null"));
+    j += ", \"stored_size\": " + (item.StoredSize >= 0 ? std::to_string(item.StoredSize) : std::string("null"));
+    j += ", \"time\": " + (item.Time != 0 ? std::to_string(item.Time) : std::string("null"));
+    j += ", \"set\": " + JsonOrNull(item.Set);
+    j += std::string(", \"target_exists\": ") + (item.TargetExists ? "true" : "false");
+    if (kind == TRunKind::rkPlan) j += ", \"decision\": " + JsonString(DecisionName(PlanDecision(item)));
     return j + "}";
+}
+
+const char* RunName(TRunKind kind) {
+    switch (kind) {
+        case TRunKind::rkRestore: return "restore";
+        case TRunKind::rkVerify: return "verify";
+        case TRunKind::rkPlan: return "plan";
+        case TRunKind::rkList: return "list";
+    }
+    return "restore";
 }
 
 }  // namespace
@@ -82,6 +98,11 @@ std::string TRunReport::SummaryLine() const {
     const unsigned copied = FCounts.Restored;
     const unsigned errors = FCounts.Failed;
     const std::string errorsPart = Translate(texts::kJoin) + Translate(texts::kErrors);
+    if (FKind == TRunKind::rkPlan || FKind == TRunKind::rkList) return FSummary.Info;
+    if (FKind == TRunKind::rkVerify) {
+        if (errors == 0) return FormatText(Translate(texts::kFilesChecked), copied);
+        return FormatText(Translate(texts::kFilesChecked) + errorsPart, copied, errors);
+    }
     if (FSummary.Mode == TRestoreMode::rmSchedule) {
         const std::string format = Translate(texts::kScheduleCopied);
         const std::string copiedSize = FormatSize(FSummary.CopiedSize), totalSize = FormatSize(FSummary.TotalSize);
@@ -94,9 +115,12 @@ std::string TRunReport::SummaryLine() const {
 
 std::string TRunReport::Text() const {
     std::string out;
+    if (FKind == TRunKind::rkList) return out;
+    if (FKind == TRunKind::rkPlan) return FHasSummary ? SummaryLine() + "\n" : out;
+    const char* prefix = FKind == TRunKind::rkVerify ? texts::kErrorChecking : texts::kErrorRestoring;
     for (const TItemRecord& i : FItems) {
         if (i.State != TItemState::isFailed) continue;
-        out += TerminalSafe(Translate(texts::kErrorRestoring) + ItemName(i)) + "\n";
+        out += TerminalSafe(Translate(prefix) + ItemName(i)) + "\n";
         out += kIndent + TerminalSafe(ItemReason(i)) + "\n";
     }
     if (FHasSummary) {
@@ -114,21 +138,30 @@ std::string TRunReport::Json(const std::string& mode, const std::string& target)
     j += ", \"target\": " + JsonString(target);
     j += ", \"status\": " + JsonString(Status());
     j += fmt::format(", \"exit_status\": {}", ExitStatus());
+    j += ", \"run\": " + JsonString(RunName(FKind));
     j += ", \"summary\": " + (FHasSummary ? JsonString(SummaryLine()) : std::string("null"));
     j += fmt::format(", \"counts\": {{\"restored\": {}, \"kept\": {}, \"skipped\": {}, \"failed\": {}}}", FCounts.Restored,
                      FCounts.Kept, FCounts.Skipped, FCounts.Failed);
     j += fmt::format(", \"error_count\": {}", failed.size());
+    if (FKind == TRunKind::rkPlan) {
+        j += ", \"decisions\": {";
+        for (int d = 0; d < kPlanDecisionCount; ++d)
+            j += fmt::format("{}\"{}\": {}", d ? ", " : "", DecisionName(static_cast<TPlanDecision>(d)),
+                             FSummary.Decisions[d]);
+        j += "}";
+    }
     j += ", \"errors\": [";
     for (size_t i = 0; i < failed.size(); ++i) {
         if (i) j += ", ";
         const std::string name = ItemName(failed[i]);
-        j += "{\"file\": " + JsonString(name) + ", \"text\": " + JsonString(Translate(texts::kErrorRestoring) + name) +
+        const char* prefix = FKind == TRunKind::rkVerify ? texts::kErrorChecking : texts::kErrorRestoring;
+        j += "{\"file\": " + JsonString(name) + ", \"text\": " + JsonString(Translate(prefix) + name) +
              ", \"reason\": " + JsonOrNull(ItemReason(failed[i])) + "}";
     }
     j += "], \"items\": [";
     for (size_t i = 0; i < FItems.size(); ++i) {
         if (i) j += ", ";
-        j += ItemJson(FItems[i]);
+        j += ItemJson(FItems[i], FKind);
     }
     j += "], \"messages\": [";
     for (size_t i = 0; i < FMessages.size(); ++i) {

@@ -19,8 +19,9 @@ struct TReportMessage {
 class TRunReport {
 public:
     // With `keepEveryItem` every record is kept (the JSON lists them all); otherwise only the
-    // failed ones, which the text lists, and the counts of the others.
-    explicit TRunReport(bool keepEveryItem = false) : FKeepEveryItem(keepEveryItem) {}
+    // failed ones, which the text lists, and the counts of the others. `kind` is the run's.
+    explicit TRunReport(bool keepEveryItem = false, TRunKind kind = TRunKind::rkRestore)
+        : FKeepEveryItem(keepEveryItem), FKind(kind) {}
 
     void AddItem(const TItemRecord& item);
     void SetSummary(const TRunSummary& summary);
@@ -45,16 +46,18 @@ public:
     std::string Status() const;
 
     // The summary as the window words it, but counting every failed item as an error; empty when
-    // the run ended before its summary.
+    // the run ended before its summary. A plan and a list: the engine's summary as it is.
     std::string SummaryLine() const;
     // The error lines (two per failed item), the summary line and, when there were any, the counts
-    // of kept and skipped items; every name made safe for a terminal.
+    // of kept and skipped items; every name made safe for a terminal. A plan: the summary line only
+    // (its lines come as the items end); a list: nothing (see TTerminalFrontend).
     std::string Text() const;
     // The whole result as one JSON object (see --help), with a line end; names exactly as they are.
     std::string Json(const std::string& mode, const std::string& target) const;
 
 private:
     bool FKeepEveryItem;
+    TRunKind FKind;
     std::vector<TItemRecord> FItems;  // every item, or only the failed ones
     TItemCounts FCounts;
     bool FHasSummary = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/CliTexts.h"
+#include "cli/ListText.h"
 #include "cli/StopSignal.h"
 #include "cli/TerminalText.h"
 #include "core/Translate.h"
@@ -44,7 +45,10 @@ std::string WithoutLastLineEnd(std::string lines) {
 
 TTerminalFrontend::TTerminalFrontend(const TCliOptions& options, TFrontendIo io)
     : FOptions(options), FIo(std::move(io)), FPolicy(FIo.Password.get()),
-      FLive(FIo.ErrFd, FIo.LiveLine && !options.Quiet), FReport(options.Json) {}
+      // A list and a plan write their lines as the items end: no live line between them.
+      FLive(FIo.ErrFd, FIo.LiveLine && !options.Quiet && options.Kind != TRunKind::rkList &&
+                           options.Kind != TRunKind::rkPlan),
+      FReport(options.Json, options.Kind) {}
 
 TTerminalFrontend::~TTerminalFrontend() { FLive.Clear(); }
 
@@ -95,7 +99,8 @@ void TTerminalFrontend::ShowFile(const std::string& path) {
     FPercent = 0;
     FItemBytes = 0;
     FItemTotal = -1;
-    if (!FOptions.Quiet && !FLive.Enabled()) WriteErr(FFile + "\n");
+    // A list and a plan write a line of their own for every item.
+    if (!FOptions.Quiet && !FLive.Enabled() && !NamesItems()) WriteErr(FFile + "\n");
     Redraw(false);
 }
 
@@ -139,6 +144,16 @@ void TTerminalFrontend::ShowStatus(bool shown) {
 void TTerminalFrontend::ItemDone(const TItemRecord& item) {
     CheckStop();
     FReport.AddItem(item);
+    if (NamesItems() && !FOptions.Json) {
+        // Written as the run finds them: a list of a large schedule starts at once.
+        if (FOptions.Kind == TRunKind::rkPlan) {
+            if (!WriteOut(PlanLines(item, FOptions.Tolerance))) FOutputFailed = true;
+        } else if (item.State == TItemState::isFailed) {
+            WriteErr(PlaceFailedLine(item));
+        } else if (!WriteOut(FoundLine(item, FOptions.Mode == TRestoreMode::rmSchedule))) {
+            FOutputFailed = true;
+        }
+    }
     ++FItemsDone;
     if (item.State == TItemState::isRestored && item.Size > 0) FBytesDone += item.Size;
     FItemBytes = 0;
@@ -252,7 +267,13 @@ void TTerminalFrontend::Pump() {
 
 bool TTerminalFrontend::Finish() {
     FLive.Clear();
-    return WriteOut(FOptions.Json ? FReport.Json(FOptions.ModeName, FOptions.Target) : FReport.Text());
+    // A list keeps standard output for its lines; its summary goes beside the errors.
+    if (FOptions.Kind == TRunKind::rkList && !FOptions.Json) {
+        if (!FOptions.Quiet && FReport.HasSummary()) WriteErr(FReport.SummaryLine() + "\n");
+        return !FOutputFailed;
+    }
+    const bool written = WriteOut(FOptions.Json ? FReport.Json(FOptions.ModeName, FOptions.Target) : FReport.Text());
+    return written && !FOutputFailed;
 }
 
 }  // namespace qv

@@ -73,6 +73,8 @@ private:
     bool WriteOut(const std::string& text);
     void Redraw(bool force);
     TPasswordResult PromptOnTerminal(const TPasswordQuestion& question, TSecretBytes& password);
+    // A list or a plan: every item is a line of the output.
+    bool NamesItems() const { return FOptions.Kind == TRunKind::rkList || FOptions.Kind == TRunKind::rkPlan; }
 
     TCliOptions FOptions;
     TFrontendIo FIo;
@@ -81,6 +83,7 @@ private:
     TRunReport FReport;
     std::function<void()> FStopJob;
     bool FStopForwarded = false;
+    bool FOutputFailed = false;  // a line written as an item ended did not get through
 
     // What the live line shows.
     std::string FFile;         // made terminal-safe

@@ -5,6 +5,7 @@
 #include "cli/CliLanguage.h"
 #include "cli/CliOptions.h"
 #include "cli/FrontendSetup.h"
+#include "cli/SearchCommand.h"
 #include "cli/StopSignal.h"
 #include "cli/TerminalFrontend.h"
 #include "restore/RestoreJob.h"
@@ -19,11 +20,12 @@ int main(int argc, char** argv) {
 
     InstallStopSignals();
     IgnoreBrokenPipe();
+    if (options.Command != TCliCommand::ccRun) return RunSearchCommand(options, 1, 2);
     TTerminalFrontend frontend(options, MakeFrontendIo(options));
     TRestoreJob job(frontend);
     frontend.SetStopHandler([&job] { job.Stop(); });
     try {
-        job.Start();
+        job.Start(options.Kind);
     } catch (const std::exception& e) {
         // The run could not go on (no memory, for one).
         frontend.ProgramError(e.what());

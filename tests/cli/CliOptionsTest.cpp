@@ -105,6 +105,65 @@ TEST_F(CliOptionsTest, ScheduleMode) {
     EXPECT_EQ(o.Sources, std::vector<std::string>{Dir / "base"});
 }
 
+// The commands that write nothing: what each one runs, and no target for any of them.
+TEST_F(CliOptionsTest, CommandsThatWriteNothing) {
+    struct Case {
+        std::vector<std::string> Args;
+        qv::TCliCommand Command;
+        qv::TRunKind Kind;
+        qv::TRestoreMode Mode;
+        std::string ModeName;
+        bool Target;
+    };
+    const std::string t = Dir / "t";
+    const std::vector<Case> cases = {
+        {{"verify", "--password-file", Dir / "pw", Dir / "a.txt", Dir / "base"}, qv::TCliCommand::ccRun,
+         qv::TRunKind::rkVerify, qv::TRestoreMode::rmFiles, "verify", false},
+        {{"list", "files", Dir / "a.txt"}, qv::TCliCommand::ccRun, qv::TRunKind::rkList, qv::TRestoreMode::rmFiles,
+         "files", false},
+        {{"list", "dir", "--target", t, Dir / "base"}, qv::TCliCommand::ccRun, qv::TRunKind::rkList,
+         qv::TRestoreMode::rmDirectory, "dir", false},
+        {{"list", "schedule", "--date", "2024-03-01", "--json", Dir / "base"}, qv::TCliCommand::ccRun,
+         qv::TRunKind::rkList, qv::TRestoreMode::rmSchedule, "schedule", false},
+        {{"dir", "--target", t, "--dry-run", Dir / "base"}, qv::TCliCommand::ccRun, qv::TRunKind::rkPlan,
+         qv::TRestoreMode::rmDirectory, "dir", true},
+        {{"find", "--name", "*.TXT", Dir / "base"}, qv::TCliCommand::ccFind, qv::TRunKind::rkRestore,
+         qv::TRestoreMode::rmFiles, "find", false},
+        {{"versions", Dir / "base", "C/docs/a.txt"}, qv::TCliCommand::ccVersions, qv::TRunKind::rkRestore,
+         qv::TRestoreMode::rmFiles, "versions", false},
+    };
+    for (const Case& c : cases) {
+        const auto p = Parse(c.Args);
+        SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);
+        ASSERT_TRUE(p.Outcome.Run) << p.Err;
+        EXPECT_EQ(p.Options.Command, c.Command);
+        EXPECT_EQ(p.Options.Kind, c.Kind);
+        EXPECT_EQ(p.Options.Mode, c.Mode);
+        EXPECT_EQ(p.Options.ModeName, c.ModeName);
+        EXPECT_EQ(p.Options.Target.empty(), !c.Target);
+    }
+    EXPECT_EQ(Parse({"find", "--name", "*.TXT", Dir / "base"}).Options.NameMask, "*.TXT");
+    EXPECT_EQ(Parse({"versions", Dir / "base", "C/docs/a.txt"}).Options.VersionPath, "C/docs/a.txt");
+}
+
+// --newer and --date-from count from the start of their day, --older up to the start of its day,
+// --date-to to the end of its day (UTC).
+TEST_F(CliOptionsTest, DayRanges) {
+    const int64_t day = 19783LL * 86400;  // 2024-03-01
+    auto p = Parse({"find", "--newer", "2024-03-01", "--older", "2024-03-02", Dir / "base"});
+    ASSERT_TRUE(p.Outcome.Run) << p.Err;
+    EXPECT_TRUE(p.Options.Times.HasFrom && p.Options.Times.HasTo);
+    EXPECT_EQ(p.Options.Times.From, day);
+    EXPECT_EQ(p.Options.Times.To, day + 86400);
+    p = Parse({"versions", "--date-from", "2024-03-01", "--date-to", "2024-03-01", Dir / "base", "a.txt"});
+    ASSERT_TRUE(p.Outcome.Run) << p.Err;
+    EXPECT_EQ(p.Options.Times.From, day);
+    EXPECT_EQ(p.Options.Times.To, day + 86400);
+    p = Parse({"find", Dir / "base"});
+    ASSERT_TRUE(p.Outcome.Run) << p.Err;
+    EXPECT_TRUE(p.Options.Times.Open());
+}
+
 TEST_F(CliOptionsTest, RelativePathsBecomeAbsolute) {
     const std::string cwd = Dir.Path();
     std::string old(4096, '\0');
@@ -152,6 +211,14 @@ TEST_F(CliOptionsTest, UsageErrorsGiveStatus2) {
         {"schedule", "--target", t, "--date", "2024-13-01", Dir / "base"},
         {"schedule", "--target", t, "--date", "2024-1-01", Dir / "base"},
         {"schedule", "--target", t, "--date", "01.03.2024", Dir / "base"},
+        {"verify"},                                                       // no source
+        {"verify", "--target", t, Dir / "a.txt"},                         // verify has no target
+        {"list", Dir / "a.txt"},                                          // list needs a mode
+        {"list", "dir", "--dry-run", Dir / "base"},                       // a list is no restore
+        {"find", "--newer", "2024-02-30", Dir / "base"},
+        {"find", Dir / "base", Dir / "a.txt"},                            // find takes one source
+        {"versions", Dir / "base"},                                       // no path
+        {"versions", "--date-to", "yesterday", Dir / "base", "a.txt"},
     };
     for (const auto& args : bad) {
         auto p = Parse(args);
@@ -177,10 +244,15 @@ TEST_F(UsageErrorWords, InEnglishGermanAndFrench) {
         std::vector<std::string> Args;
         std::string En, De, Fr;
     } cases[] = {
-        {{}, "a mode is required: files, dir or schedule", "ein Modus fehlt: files, dir oder schedule",
-         "un mode est obligatoire : files, dir ou schedule"},
-        {{"restore", "--target", t, a}, "not a mode: restore (files, dir or schedule)",
-         "kein Modus: restore (files, dir oder schedule)", "pas un mode : restore (files, dir ou schedule)"},
+        {{}, "a mode is required: files, dir, schedule, verify, list, find or versions",
+         "ein Modus fehlt: files, dir, schedule, verify, list, find oder versions",
+         "un mode est obligatoire : files, dir, schedule, verify, list, find ou versions"},
+        {{"restore", "--target", t, a}, "not a mode: restore (files, dir, schedule, verify, list, find or versions)",
+         "kein Modus: restore (files, dir, schedule, verify, list, find oder versions)",
+         "pas un mode : restore (files, dir, schedule, verify, list, find ou versions)"},
+        {{"find", "--newer", "2024-02-30", Dir.Path()}, "--newer takes a day as YYYY-MM-DD, not 2024-02-30",
+         "--newer erwartet einen Tag als YYYY-MM-DD, nicht 2024-02-30",
+         "--newer attend un jour au format YYYY-MM-DD, pas 2024-02-30"},
         {{"files", a}, "--target is required", "--target fehlt", "--target est obligatoire"},
         {{"files", "--target", t}, "SOURCE is required", "SOURCE fehlt", "SOURCE est obligatoire"},
         {{"files", a, "--target"}, "--target needs a value", "--target braucht einen Wert", "--target attend une valeur"},
