@@ -49,24 +49,7 @@ any() { for c in "$@"; do want "$c" && return 0; done; return 1; }
 
 echo "== test data in $work"
 if any gz gze zip enc plain; then
-  python3 - data "$mib" <<'PY'
-import os, random, sys
-path, mib = sys.argv[1], int(sys.argv[2])
-rnd = random.Random(7)
-words = b"restore backup folder archive member password schedule target file copy ".split()
-with open(path, "wb") as f:
-    for i in range(mib):
-        if i % 3 == 2:
-            f.write(os.urandom(1 << 20))
-        else:
-            line = b" ".join(rnd.choice(words) for _ in range(12)) + b"\n"
-            block = bytearray()
-            while len(block) < (1 << 20):
-                block += line
-                if rnd.random() < 0.2:
-                    line = b" ".join(rnd.choice(words) for _ in range(12)) + b" %d\n" % rnd.getrandbits(32)
-            f.write(block[: 1 << 20])
-PY
+  python3 "$root/bench/mixed-data.py" data "$mib"
   want gz && gzip -1 -c data > data.gz
   want gze && "$mk" gze data data.gze --password-file pw
   want enc && "$mk" enc data data.enc --password-file pw

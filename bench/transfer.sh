@@ -18,24 +18,7 @@ export QV_BENCH_PASSWORD=bench-password-not-secret-0123456789abcdefghijklmnop
 size_mib=${QV_BENCH_MIB:-1024}
 
 echo "== making ${size_mib} MiB of mixed data (text-like and random 1 MiB pieces) in $work"
-python3 - "$work/data" "$size_mib" <<'PY'
-import os, random, sys
-path, mib = sys.argv[1], int(sys.argv[2])
-rnd = random.Random(7)
-words = b"restore backup folder archive member password schedule target file copy ".split()
-with open(path, "wb") as f:
-    for i in range(mib):
-        if i % 3 == 2:
-            f.write(os.urandom(1 << 20))
-        else:
-            line = b" ".join(rnd.choice(words) for _ in range(12)) + b"\n"
-            block = bytearray()
-            while len(block) < (1 << 20):
-                block += line
-                if rnd.random() < 0.2:
-                    line = b" ".join(rnd.choice(words) for _ in range(12)) + b" %d\n" % rnd.getrandbits(32)
-            f.write(block[: 1 << 20])
-PY
+python3 "$root/bench/mixed-data.py" "$work/data" "$size_mib"
 
 echo "== making the peer files"
 gzip -1 -c "$work/data" > "$work/data.gz"
