@@ -47,17 +47,28 @@ expect() {
     fi
 }
 
-expect "qvrestore-cli " dir files schedule
+expect "qvrestore-cli " dir files find list schedule verify versions
 expect "qvrestore-cli s" schedule
 expect "qvrestore-cli --" --help --lang --version
 expect "qvrestore-cli --lang " de en fr
-expect "qvrestore-cli --lang de f" files
+expect "qvrestore-cli --lang de f" files find
 expect "qvrestore-cli dir --overwrite " always never older
 expect "qvrestore-cli dir --overwrite o" older
 expect "qvrestore-cli files --no" --no-unpack
 expect "qvrestore-cli files --pass" --password-command --password-file
-expect "qvrestore-cli schedule --d" --date --drive
-expect "qvrestore-cli dir --d" ""
+expect "qvrestore-cli schedule --d" --date --drive --dry-run
+expect "qvrestore-cli dir --d" --dry-run
+expect "qvrestore-cli list " dir files schedule
+expect "qvrestore-cli list schedule --d" --date --drive
+expect "qvrestore-cli list dir --d" ""
+expect "qvrestore-cli list files backup/arch.zip/t" backup/arch.zip/top.txt
+expect "qvrestore-cli verify --" --help --lang --password-command --password-file
+expect "qvrestore-cli verify backup/arch.zip/sub/d" backup/arch.zip/sub/deep/
+expect "qvrestore-cli find --" --help --lang --name --newer --older
+expect "qvrestore-cli find --name '*.txt' b" backup
+expect "qvrestore-cli versions --date-" --date-from --date-to
+expect "qvrestore-cli versions b" backup
+expect "qvrestore-cli versions backup d" ""
 expect "qvrestore-cli dir --target b" backup
 expect "qvrestore-cli files backup/r" backup/readme.txt
 expect "qvrestore-cli files backup/a" backup/arch.zip backup/arch.zip/
