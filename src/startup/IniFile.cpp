@@ -134,6 +134,22 @@ bool TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
     return WriteString(section, key, value ? "1" : "0");
 }
 
+std::vector<std::string> TIniFile::KeyNames(std::string_view section) const {
+    CSimpleIniA::TNamesDepend keys;
+    std::vector<std::string> names;
+    if (!FData->Ini.GetAllKeys(std::string(section).c_str(), keys)) return names;
+    keys.sort(CSimpleIniA::Entry::LoadOrder());
+    for (const auto& entry : keys) {
+        // A duplicate key is listed once per line.
+        if (names.empty() || !SameNameIgnoringCase(names.back(), entry.pItem)) names.emplace_back(entry.pItem);
+    }
+    return names;
+}
+
+void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
+    FData->Ini.Delete(std::string(section).c_str(), std::string(key).c_str(), true);
+}
+
 void TIniFile::EraseSection(std::string_view section) { FData->Ini.Delete(std::string(section).c_str(), nullptr, true); }
 
 std::string TIniFile::Text() const {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -51,6 +52,9 @@ public:
     // ReadInteger(key, 1 or 0) != 0: "5" is true, "0" false, "yes" gives the default.
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
     bool KeyExists(std::string_view section, std::string_view key) const;
+    // The names of the section's keys as the file spells them, in file order, each once; empty when
+    // there is no such section.
+    std::vector<std::string> KeyNames(std::string_view section) const;
 
     // Sets the key in memory (added at the end of its section, the section at the end of the file).
     // False, and nothing changed, for a text holding a line break or NUL, an empty key, a key holding
@@ -58,6 +62,8 @@ public:
     bool WriteString(std::string_view section, std::string_view key, std::string_view text);
     bool WriteInteger(std::string_view section, std::string_view key, int32_t value);
     bool WriteBool(std::string_view section, std::string_view key, bool value);
+    // Removes every line of the key (in memory); nothing happens when there is none.
+    void DeleteKey(std::string_view section, std::string_view key);
     // Removes the section with all its keys (in memory); true also when there was none.
     void EraseSection(std::string_view section);
 
