@@ -33,6 +33,7 @@ int64_t UnixSeconds(TFileTime t) {
 
 void ListDisk(const TBackupPlace& place, TBackupListing& out) {
     const int err = ForEachEntry(place.Path, [&](const TFindData& d) {
+        if (!place.Hidden && !d.Name.empty() && d.Name[0] == '.') return true;
         TBackupEntry e;
         e.Name = d.Name;
         e.Path = Join(place.Path, d.Name);
@@ -44,7 +45,7 @@ void ListDisk(const TBackupPlace& place, TBackupListing& out) {
         if (folder) {
             e.Kind = TBrowseKind::bkFolder;
             out.Folders.push_back(std::move(e));
-        } else if (IsZipName(d.Name) && LongFileExists(e.Path, true)) {
+        } else if (place.ZipAsFolder && IsZipName(d.Name) && LongFileExists(e.Path, true)) {
             e.Kind = TBrowseKind::bkArchive;
             e.Size = static_cast<int64_t>(d.Size);
             out.Folders.push_back(std::move(e));
@@ -125,6 +126,8 @@ bool IsZipName(const std::string& name) {
 TBackupPlace PlaceOf(const TBackupPlace& parent, const TBackupEntry& entry) {
     TBackupPlace p;
     p.Path = entry.Path;
+    p.ZipAsFolder = parent.ZipAsFolder;
+    p.Hidden = parent.Hidden;
     switch (entry.Kind) {
         case TBrowseKind::bkArchive:
             p.Archive = entry.Path;

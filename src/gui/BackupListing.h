@@ -17,6 +17,10 @@ struct TBackupPlace {
     std::string Path;     // what the user sees: the folder, or archive + "/" + inner folder
     std::string Archive;
     std::string Inner;
+    // How a folder on disk is listed: zip archives as folders (the backup's view) or as plain files
+    // (a folder picker's), hidden entries or not. The places below a place inherit both.
+    bool ZipAsFolder = true;
+    bool Hidden = true;
     bool InArchive() const { return !Archive.empty(); }
 };
 

@@ -26,15 +26,23 @@ struct TBackupTreeModel::TNode {
 };
 
 TBackupTreeModel::TBackupTreeModel(TListingService& lister, QObject* parent, const QString& top)
-    : QAbstractItemModel(parent), FLister(lister), FRoot(std::make_unique<TNode>()), FTop(top) {
+    : TBackupTreeModel(lister, QStringList{top}, TBackupPlace{}, parent) {}
+
+TBackupTreeModel::TBackupTreeModel(TListingService& lister, const QStringList& tops, const TBackupPlace& style,
+                                   QObject* parent)
+    : QAbstractItemModel(parent), FLister(lister), FRoot(std::make_unique<TNode>()), FTops(tops) {
     FFolderIcon = GlyphIcon(TGlyph::Folder);
     FArchiveIcon = GlyphIcon(TGlyph::Archive);
     FRoot->State = TLoad::Loaded;
-    auto node = std::make_unique<TNode>();
-    node->Parent = FRoot.get();
-    node->Name = FTop;
-    node->Place.Path = Ss(FTop);
-    FRoot->Children.push_back(std::move(node));
+    for (const QString& top : FTops) {
+        auto node = std::make_unique<TNode>();
+        node->Parent = FRoot.get();
+        node->Row = static_cast<int>(FRoot->Children.size());
+        node->Name = top;
+        node->Place = style;
+        node->Place.Path = Ss(top);
+        FRoot->Children.push_back(std::move(node));
+    }
 }
 
 TBackupTreeModel::~TBackupTreeModel() = default;
@@ -199,20 +207,30 @@ QStringList PathParts(const QString& path) { return path.split(kDelim, Qt::SkipE
 
 }  // namespace
 
-bool TBackupTreeModel::PartsBelowTop(const QString& path, QStringList& parts) const {
-    const QStringList top = PathParts(FTop);
-    parts = PathParts(path);
-    if (!path.startsWith(kDelim) || parts.size() < top.size()) return false;
-    for (qsizetype i = 0; i < top.size(); ++i)
-        if (parts[i] != top[i]) return false;
-    parts.erase(parts.begin(), parts.begin() + top.size());
-    return true;
+int TBackupTreeModel::PartsBelowTop(const QString& path, QStringList& parts) const {
+    const QStringList all = PathParts(path);
+    int found = -1;
+    qsizetype depth = -1;
+    if (!path.startsWith(kDelim)) return -1;
+    for (qsizetype t = 0; t < FTops.size(); ++t) {
+        const QStringList top = PathParts(FTops[t]);
+        if (all.size() < top.size() || top.size() <= depth) continue;
+        bool below = true;
+        for (qsizetype i = 0; below && i < top.size(); ++i) below = all[i] == top[i];
+        if (below) {
+            found = static_cast<int>(t);
+            depth = top.size();
+        }
+    }
+    if (found >= 0) parts = all.mid(depth);
+    return found;
 }
 
 QModelIndex TBackupTreeModel::IndexOf(const QString& path) const {
     QStringList parts;
-    if (!PartsBelowTop(path, parts)) return {};
-    const TNode* n = FRoot->Children.front().get();
+    const int top = PartsBelowTop(path, parts);
+    if (top < 0) return {};
+    const TNode* n = FRoot->Children[static_cast<size_t>(top)].get();
     for (const QString& part : parts) {
         const TNode* next = nullptr;
         for (const auto& c : n->Children) {
@@ -229,12 +247,13 @@ QModelIndex TBackupTreeModel::IndexOf(const QString& path) const {
 
 void TBackupTreeModel::RevealPath(const QString& path) {
     FRevealPath = path;
-    if (!PartsBelowTop(path, FReveal)) {
+    const int top = PartsBelowTop(path, FReveal);
+    if (top < 0) {
         FReveal.clear();
         emit RevealFailed(path);
         return;
     }
-    FReveal.prepend(FTop);
+    FReveal.prepend(FTops[top]);
     ContinueReveal();
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <unordered_map>
@@ -24,6 +25,8 @@ public:
     // `top` is the one top-level folder (the file system's root unless a test wants a smaller world).
     explicit TBackupTreeModel(TListingService& lister, QObject* parent = nullptr,
                               const QString& top = QStringLiteral("/"));
+    // Several top-level folders (none: an empty tree), each listed as `style` says (ZipAsFolder, Hidden).
+    TBackupTreeModel(TListingService& lister, const QStringList& tops, const TBackupPlace& style, QObject* parent);
     ~TBackupTreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
@@ -68,14 +71,15 @@ private:
     void Load(TNode* node);
     void Loaded(TNode* node, TBackupListing listing);
     void ContinueReveal();
-    // The components of `path` below the top folder; false when it does not lie below it.
-    bool PartsBelowTop(const QString& path, QStringList& parts) const;
+    // The top folder `path` lies in (the deepest one) and the components of `path` below it; -1 when
+    // it lies below none.
+    int PartsBelowTop(const QString& path, QStringList& parts) const;
     void Forget(TNode* node);
     void SetPending(int delta);
 
     TListingService& FLister;
     std::unique_ptr<TNode> FRoot;  // invisible; its one child is the top folder
-    QString FTop;
+    QStringList FTops;
     std::unordered_map<const TNode*, quint64> FLoading;  // node -> its listing's ticket
     quint64 FNextTicket = 1;
     int FPending = 0;

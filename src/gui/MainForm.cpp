@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -41,6 +40,7 @@
 #include "gui/MessageBoxes.h"
 #include "gui/QtText.h"
 #include "gui/RunController.h"
+#include "gui/ShellDirDialog.h"
 #include "gui/TimeCompareDialog.h"
 
 namespace qv {
@@ -73,8 +73,9 @@ QToolButton* GlyphButton(QWidget* parent, const char* name, TGlyph glyph, const 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MainForm"));
     FOpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    FAskFolder = [](QWidget* p, const QString& title, const QString& start) {
-        return QFileDialog::getExistingDirectory(p, title, start);
+    FAskFolder = [this](QWidget*, const QString& title, const QString& start) {
+        QString dir = start;
+        return FDirDialog->Execute(title, true, true, QString(), dir) ? dir : QString();
     };
     FLister = std::make_unique<TListingService>();
     FRun = std::make_unique<TRunController>(static_cast<TRunWindow&>(*this));
@@ -430,6 +431,7 @@ void TMainForm::FormCreate() {
     FIniName = SettingsFileName(FAppPath);
     ReadSettings();
     FTimeDialog = new TTimeCompareDialog(this);
+    FDirDialog = new TShellDirDialog(this);
 }
 
 // ---- showing ----
@@ -446,6 +448,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() {
     pnStatus->hide();
     edTarget->setText(Qs(FTarget));
+    FDirDialog->LoadFromIni(Qs(FIniName), QLatin1String(kDirDialogSection));
     ShowModePage();
     // A start folder that does not exist (any more) leaves the tree as it is.
     if (!FSource.empty()) FTreeModel->RevealPath(Qs(FSource));

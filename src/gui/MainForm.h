@@ -36,6 +36,7 @@ class TBackupFileModel;
 class TBackupTreeModel;
 class TListingService;
 class TRunController;
+class TShellDirDialog;
 class TTimeCompareDialog;
 
 class TMainForm final : public QWidget, private TRunWindow {
@@ -172,6 +173,7 @@ private:
     TBackupTreeModel* FTreeModel = nullptr;
     TBackupFileModel* FFileModel = nullptr;
     TTimeCompareDialog* FTimeDialog = nullptr;
+    TShellDirDialog* FDirDialog = nullptr;
     std::unique_ptr<TRunController> FRun;
 
     // Controls, by the names of the window's layout.
