@@ -483,7 +483,11 @@ void TShellDirDialog::SetRoot(TRootKind kind, const QString& path) {
     TBackupTreeModel* old = FTreeModel;
     FTreeModel = model;
     ShellTreeView->setModel(model);
-    if (old != nullptr) old->deleteLater();
+    if (old != nullptr) {
+        // Its listings still running report to nobody: their folders are not in the tree any more.
+        old->disconnect(this);
+        old->deleteLater();
+    }
     connect(model, &TBackupTreeModel::PathRevealed, this, [this](const QModelIndex& index) {
         FPendingPath.clear();
         ShellTreeView->setCurrentIndex(index);
