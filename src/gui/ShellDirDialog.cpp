@@ -121,11 +121,11 @@ QToolButton* RootButton(QWidget* parent, const char* name, const char* caption, 
     b->setObjectName(QLatin1String(name));
     b->setText(Tr(caption));
     b->setIcon(parent->style()->standardIcon(icon));
-    b->setIconSize(QSize(32, 32));
+    b->setIconSize(QSize(24, 24));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
-    b->setMinimumSize(84, 56);
-    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    b->setMinimumWidth(84);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return b;
 }
 
@@ -261,7 +261,8 @@ void TShellDirDialog::BuildRootButtons() {
     // Its own background: the base colour of views, so the buttons stand apart from the dialog.
     panRoot->setBackgroundRole(QPalette::Base);
     panRoot->setAutoFillBackground(true);
-    panRoot->setFixedWidth(kRootWidth);
+    panRoot->setMinimumWidth(kRootWidth);
+    panRoot->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     spbDesktop = RootButton(panRoot, "spbDesktop", dd::kDesktop, QStyle::SP_DesktopIcon);
     spbMyFiles = RootButton(panRoot, "spbMyFiles", dd::kMyDocuments, QStyle::SP_DirHomeIcon);
     spbComputer = RootButton(panRoot, "spbComputer", dd::kComputer, QStyle::SP_ComputerIcon);

@@ -3,7 +3,9 @@
 //   qv_gui_screenshots OUTDIR LANG [dark] [--in DIR]   (LANG: en, de, fr; dark: a dark palette)
 // The backup it shows, and the target, are made in a temporary folder, or below DIR (an empty
 // folder of the caller's, so the tree shows nothing else beside them); runs are real runs of the engine.
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -34,6 +36,7 @@
 #include "gui/BackupTreeModel.h"
 #include "gui/MainForm.h"
 #include "gui/PasswordDialog.h"
+#include "gui/ShellDirDialog.h"
 #include "gui/TimeCompareDialog.h"
 #include "startup/InitProg.h"
 #include "support/TestSupport.h"
@@ -268,6 +271,35 @@ int main(int argc, char** argv) {
                          Save(d, "password-full");
                          static_cast<QDialog*>(d)->reject();
                      }});
+    }
+    {
+        // The directory picker in the backup's folder with its files shown, and its question before
+        // a folder is deleted (answered with Cancel).
+        // The documents folder is the backup here: no target yet, so the picker starts there.
+        WriteFile(tmp.path() + "/config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + (root + "/backup").toUtf8() + "\"\n");
+        TShellDirDialog picker(&form);
+        QString dir;
+        WithDialogs(
+            [&] { picker.Execute(QString::fromStdString(Translate("Select destination directory")), true, true, QString(), dir); },
+            {[&](QWidget* d) {
+                 auto* tree = d->findChild<QTreeView*>(QStringLiteral("ShellTreeView"));
+                 auto* model = static_cast<TBackupTreeModel*>(tree->model());
+                 WaitUntil([&] { return model->IndexOf(docs).isValid(); });
+                 tree->setCurrentIndex(model->IndexOf(docs));
+                 d->findChild<QCheckBox*>(QStringLiteral("cbxFiles"))->click();
+                 auto* list = d->findChild<QTreeView*>(QStringLiteral("ShellListView"));
+                 WaitUntil([&] { return list->model()->rowCount() > 0; });
+                 WaitUntil([] { return false; }, 200);
+                 Save(d, "picker");
+                 d->findChild<QAction*>(QStringLiteral("itmDelete"))->trigger();
+                 d->findChild<QCheckBox*>(QStringLiteral("cbxFiles"))->click();
+                 Save(d, "picker-folders");
+                 static_cast<QDialog*>(d)->reject();
+             },
+             [](QWidget* d) {
+                 Save(d, "select");
+                 static_cast<QDialog*>(d)->reject();
+             }});
     }
     form.close();
     return 0;
