@@ -11,6 +11,7 @@ inline constexpr const char* kTextDomain = kDomainDialogs;
 inline constexpr const char* kNoNetwork = "No network file systems are mounted.";
 inline constexpr const char* kNotAnswering = "A folder does not answer yet; it is read in the background.";
 inline constexpr const char* kInUse = "The program works in this folder, so it cannot be deleted:\r\n%s";
+inline constexpr const char* kCannotRename = "Could not rename:\r\n%s\r\nto:\r\n%s";
 inline constexpr const char* kFolders = "Folders";  // the tree, for screen readers
 inline constexpr const char* kFiles = "Files";      // the file list
 

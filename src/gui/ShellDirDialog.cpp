@@ -50,6 +50,7 @@
 #include "gui/Placement.h"
 #include "gui/QtText.h"
 #include "gui/SelectDialog.h"
+#include "gui/ShellDirDialogFiles.h"
 #include "startup/DirDialogSettings.h"
 
 namespace qv {
@@ -338,7 +339,15 @@ void TShellDirDialog::BuildFileList() {
     FFileModel = new TBackupFileModel(*FLister, this);
     ShellListView = new QTreeView(PanelRight);
     ShellListView->setObjectName(QStringLiteral("ShellListView"));
-    ShellListView->setModel(FFileModel);
+    auto* names = new TEditableFileNames(*FFileModel, this);
+    connect(
+        names, &TEditableFileNames::RenameFailed, this,
+        [](const QString& from, const QString& to) {
+            ErrorBox(QsLines(FormatText(Translate(kDomainDialogs, dx::kCannotRename), Ss(from), Ss(to))));
+        },
+        Qt::QueuedConnection);  // once the name's editor has closed
+    ShellListView->setModel(names);
+    ShellListView->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     ShellListView->setRootIsDecorated(false);
     ShellListView->setItemsExpandable(false);
     ShellListView->setUniformRowHeights(true);

@@ -110,6 +110,8 @@ private slots:
     void QuickButtonsSetTheRoot();
     void ShowFilesListsFilesOnly();
     void VanishedFolderIsANotice();
+    void RenameInTheFileList_data();
+    void RenameInTheFileList();
     void SelectDialogRows_data();
     void SelectDialogRows();
     void SelectDialogResults_data();
@@ -651,6 +653,60 @@ void DirDialogTest::VanishedFolderIsANotice() {
         QVERIFY(WaitUntil([&] { return !notice->isVisible(); }));
         ClickChild(w, "btbCancel");
     }});
+}
+
+void DirDialogTest::RenameInTheFileList_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("new name") << "renamed.txt" << true;
+    QTest::newRow("another file's name") << "other.txt" << false;
+    QTest::newRow("into a subfolder") << "sub/a.txt" << false;
+    QTest::newRow("up") << ".." << false;
+}
+
+void DirDialogTest::RenameInTheFileList() {
+    QFETCH(QString, name);
+    QFETCH(bool, renamed);
+    MakeFile(P("r/a.txt"), "a");
+    MakeFile(P("r/other.txt"), "o");
+    QDir().mkpath(P("r/sub"));
+    TShellDirDialog picker;
+    QString d = P("r");
+    QStringList seen;
+    bool told = false;
+    std::vector<TDialogScript::THandler> handlers{[&](QWidget* w) {
+        QVERIFY(Shows(picker, P("r")));
+        Child<QCheckBox>(w, "cbxFiles")->click();
+        auto* list = Child<QTreeView>(w, "ShellListView");
+        QVERIFY(WaitUntil([&] { return list->model()->rowCount() == 2; }));
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("a.txt"));
+        QTest::keyClick(list, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        TypeText(editor, name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (renamed) {
+            QVERIFY(WaitUntil([&] { return !list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name).isEmpty(); }));
+        } else {
+            // The error box comes once the editor has closed.
+            QVERIFY(WaitUntil([&] { return told; }));
+        }
+        ClickChild(w, "btbCancel");
+    }};
+    if (!renamed) handlers.push_back([&](QWidget* w) {
+        told = true;
+        Ok(w);
+    });
+    Run(picker, d, handlers, QString(), true, &seen);
+    QCOMPARE(QFileInfo::exists(P("r/a.txt")), !renamed);
+    if (renamed) QVERIFY(QFileInfo::exists(P("r/" + name)));
+    QVERIFY(!QFileInfo::exists(P("r/sub/a.txt")));
+    QFile other(P("r/other.txt"));
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), QByteArray("o"));
+    if (!renamed) QCOMPARE(seen.value(1), "Error: Could not rename:\n" + P("r/a.txt") + "\nto:\n" + P("r/" + name));
 }
 
 // ---- the select dialog ----
