@@ -2,8 +2,8 @@
 # Renders every window and dialog offscreen to PNG, in English, German and French (and English with a
 # dark palette), with the Fusion style and DejaVu Sans, so the pictures are the same on every machine.
 #   scripts/screenshots.sh [--docs] [OUTDIR]   (default: build/screenshots; builds what it needs in build/)
-# Look at every picture: clipped texts, translations, layout. --docs also copies the two pictures the
-# README shows (the window during a run, the summary with errors) into docs/.
+# Look at every picture: clipped texts, translations, layout. --docs also copies the pictures the
+# README shows (the window during a run, the summary with errors, the directory picker) into docs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 docs=false
@@ -30,4 +30,5 @@ if $docs; then
     mkdir -p docs
     cp "$out/en/main-run.png" docs/window-run.png
     cp "$out/en/summary-details.png" docs/window-summary.png
+    cp "$out/en/picker.png" docs/picker.png
 fi
