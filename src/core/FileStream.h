@@ -22,7 +22,9 @@ public:
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
-    // An existing file (not a folder) for reading; symbolic links are followed.
+    // An existing regular file for reading; symbolic links are followed. Anything else is refused
+    // without waiting: a folder with EISDIR, a FIFO, socket or device with EINVAL (a FIFO without a
+    // writer would block an open for ever, a device could be changed by one).
     static std::unique_ptr<TFileStream> OpenRead(const std::string& path, int& err);
     // A new or truncated file for writing, mode 0666 less the umask; symbolic links are followed.
     static std::unique_ptr<TFileStream> Create(const std::string& path, int& err);

@@ -26,15 +26,27 @@ TFileStream::~TFileStream() {
 }
 
 std::unique_ptr<TFileStream> TFileStream::OpenRead(const std::string& path, int& err) {
-    int fd = OpenLong(path, O_RDONLY);
+    TPathAt at;
+    err = ResolvePathAt(path, at);
+    if (err != 0) return nullptr;
+    // Only a regular file is opened at all; the open cannot wait either, should the entry have been
+    // replaced by a FIFO in between, and is checked once more on the descriptor.
+    struct stat st;
+    if (fstatat(at.Fd(), at.Name(), &st, 0) != 0) {
+        err = errno;
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    int fd = openat(at.Fd(), at.Name(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         err = errno;
         return nullptr;
     }
-    struct stat st;
-    int statErr = fstat(fd, &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
-    if (statErr != 0) {
-        err = statErr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         return nullptr;
     }

@@ -74,6 +74,26 @@ TEST(FileStream, OpenFailuresGiveErrno) {
     EXPECT_EQ(err, EBADF);
 }
 
+TEST(FileStream, OnlyRegularFilesAreOpenedForReading) {
+    TempDir tmp;
+    qvtest::TFifoWriter fifo(tmp / "fifo", "data");  // a blocking open would take the writer's data
+    ASSERT_EQ(symlink("/dev/null", (tmp / "null").c_str()), 0);
+    ASSERT_EQ(symlink("fifo", (tmp / "fifolink").c_str()), 0);
+    for (const char* name : {"fifo", "null", "fifolink"}) {
+        int err = 0;
+        EXPECT_FALSE(TFileStream::OpenRead(tmp / name, err)) << name;
+        EXPECT_EQ(err, EINVAL) << name;
+    }
+    qvtest::WriteText(tmp / "file", "x");
+    ASSERT_EQ(symlink("file", (tmp / "filelink").c_str()), 0);
+    int err = 0;
+    auto in = TFileStream::OpenRead(tmp / "filelink", err);
+    ASSERT_TRUE(in);
+    char c = 0;
+    EXPECT_EQ(in->Read(&c, 1), 1u);
+    EXPECT_EQ(c, 'x');
+}
+
 TEST(FileStream, FromFdAdoptsAndKeepsPosition) {
     TempDir tmp;
     qvtest::WriteText(tmp / "f", "0123456789");

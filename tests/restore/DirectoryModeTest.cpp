@@ -1,5 +1,7 @@
 // Mode Directory: folder trees with every stored form, archives and folders inside archives.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +90,34 @@ TEST_F(DirectoryMode, DamagedGzHeaderIsOneErrorLine) {
     ASSERT_TRUE(Fe.SummaryShown);
     EXPECT_EQ(Fe.SummaryInfo, "1 files copied - 1 errors");
     EXPECT_EQ(Fe.SummaryDetails, std::vector<std::string>{"Error reading gz-header: " + S("bad.gz")});
+}
+
+TEST_F(DirectoryMode, PipesSocketsAndDevicesAreReportedNotWaitedFor) {
+    Put("a.txt", Data(10, 1));
+    // Each would give data to a reader that opened it as a file (or wait for ever for a writer).
+    TFifoWriter pipe(S("pipe"), "fed through a pipe");
+    TFifoWriter gzipPipe(S("pipe.gz"), "not a header");
+    ASSERT_EQ(symlink("/dev/zero", S("zeros").c_str()), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = S("sock");
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    sockPath.copy(addr.sun_path, sockPath.size());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_TRUE(Job.Start());
+    close(sock);
+    EXPECT_EQ(ReadAll(D("a.txt")), Data(10, 1));
+    for (const char* name : {"pipe", "pipe.gz", "pipe.", "zeros", "sock"}) EXPECT_FALSE(Exists(D(name))) << name;
+    ASSERT_TRUE(Fe.SummaryShown) << Fe.Dump();
+    EXPECT_EQ(Fe.SummaryInfo, "1 files copied - 4 errors");
+    auto has = [&](const std::string& line) {
+        return std::find(Fe.SummaryDetails.begin(), Fe.SummaryDetails.end(), line) != Fe.SummaryDetails.end();
+    };
+    for (const char* name : {"pipe", "zeros", "sock"}) EXPECT_TRUE(has("Error restoring file: " + S(name))) << name;
+    EXPECT_TRUE(has("   Error: Could not open file (Copy)")) << Fe.Dump();
+    EXPECT_TRUE(has("Error reading gz-header: " + S("pipe.gz"))) << Fe.Dump();
 }
 
 TEST_F(DirectoryMode, CancelInASubfolderEndsTheWholeRun) {

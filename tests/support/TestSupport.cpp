@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,25 @@ void WriteText(const std::string& path, const std::string& text) {
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+TFifoWriter::TFifoWriter(const std::string& path, std::string text) : FPath(path) {
+    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path);
+    FThread = std::thread([path, text = std::move(text)] {
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+        if (fd < 0) return;
+        if (write(fd, text.data(), text.size()) < 0) {
+            // a reader that went away: nothing to tell
+        }
+        close(fd);
+    });
+}
+
+TFifoWriter::~TFifoWriter() {
+    // A reader of our own lets a writer still waiting in its open go on.
+    const int fd = open(FPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    FThread.join();
+    if (fd >= 0) close(fd);
 }
 
 std::vector<uint8_t> MakeData(size_t size, uint32_t seed, bool compressible) {

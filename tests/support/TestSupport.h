@@ -2,6 +2,7 @@
 // Small helpers for tests: a private temporary folder, whole-file I/O and running peer tools.
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvtest {
@@ -36,6 +37,21 @@ int Run(const std::string& commandLine, std::string* output = nullptr);
 std::string Quote(const std::string& word);
 // True when the named program is on PATH.
 bool HaveTool(const std::string& name);
+
+// A FIFO at `path` with a writer waiting on a thread to write `text` into it, as a process would
+// that feeds a pipe in a backup folder. A reader that opens the FIFO as a file gets `text`; one that
+// never opens it leaves the writer waiting until the object goes (it then lets the writer finish).
+class TFifoWriter {
+public:
+    TFifoWriter(const std::string& path, std::string text);
+    ~TFifoWriter();
+    TFifoWriter(const TFifoWriter&) = delete;
+    TFifoWriter& operator=(const TFifoWriter&) = delete;
+
+private:
+    std::string FPath;
+    std::thread FThread;
+};
 
 // The source tree's root (from QV_SOURCE_DIR, set by CTest).
 std::string SourceDir();
