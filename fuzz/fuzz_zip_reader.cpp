@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t checked = 0;
     for (const qv::TZipEntry& e : entries) {
         const qv::TPkHeader& h = e.Header;
-        if (h.ErrCode == 0 && !qv::IsSafeRelativePath(e.Name)) std::abort();
+        if (h.ErrCode == 0 && !qv::IsSafeRelativePath(e.Name) && !(h.IsDir && e.Name.empty())) std::abort();
         if (++checked > 64) break;
         CheckMember(archive, h, size);
     }

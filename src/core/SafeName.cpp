@@ -1,9 +1,24 @@
 #include "core/SafeName.h"
 
+#include "core/PathText.h"
+
 namespace qv {
 
 namespace {
 bool IsDelim(char c) { return c == '/' || c == '\\'; }
+
+// Calls `part(component, last)` for every component between `delim`s; stops at the first false.
+template <typename Part>
+bool EachComponent(std::string_view path, char delim, Part part) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = path.find(delim, start);
+        const bool last = end == std::string_view::npos;
+        if (!part(path.substr(start, last ? std::string_view::npos : end - start), last)) return false;
+        if (last) return true;
+        start = end + 1;
+    }
+}
 }  // namespace
 
 bool IsSafeRelativePath(std::string_view name) {
@@ -31,10 +46,30 @@ bool IsSafeRelativePath(std::string_view name) {
 }
 
 std::string ToNativeRelative(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        if (c == '\\') c = '/';
+    std::string out;
+    out.reserve(name.size());
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = start;
+        while (end < name.size() && !IsDelim(name[end])) ++end;
+        const std::string_view part = name.substr(start, end - start);
+        const bool last = end >= name.size();
+        if (part != ".") {
+            out += part;
+            if (!last) out += PathDelim;
+        }
+        if (last) break;
+        start = end + 1;
+    }
     return out;
+}
+
+bool IsNativeRelativePath(std::string_view path) {
+    if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+    return EachComponent(path, PathDelim, [&](std::string_view part, bool last) {
+        if (part.empty()) return last && part.data() != path.data();  // only after a final delimiter
+        return part != "." && part != "..";
+    });
 }
 
 }  // namespace qv

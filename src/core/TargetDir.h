@@ -4,8 +4,10 @@
 // backup or an archive can make us create, change or delete anything outside it. The root itself
 // may be a symbolic link (the user chose it) and is followed.
 //
-// Relative paths use "/" or "\" as delimiters and are checked by IsSafeRelativePath first; an
-// unsafe one gives errUnsafeName. The empty path names the root. Paths of any length work.
+// Relative paths are native ("/" delimits; "a\b" is one name) and are checked by
+// IsNativeRelativePath first: "." and ".." components, empty ones and NUL give errUnsafeName. Names
+// from archives are checked by the stricter IsSafeRelativePath before they come here. The empty path
+// names the root. Paths of any length work.
 // Nothing here raises; failures come back as errno, false, -1 or nullptr.
 #include <memory>
 #include <string>
@@ -19,7 +21,7 @@ namespace qv {
 
 class TFileStream;
 
-// Returned instead of an errno for a name that IsSafeRelativePath refuses (report rcUnsafeName).
+// Returned instead of an errno for a path that IsNativeRelativePath refuses (report rcUnsafeName).
 inline constexpr int errUnsafeName = 0x10023;
 // A writer's cause (in place of an errno) for a read-only file at the final name that it was not
 // allowed to replace.

@@ -35,17 +35,20 @@ constexpr int DirFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // Cleared once the kernel turns out not to offer openat2.
 std::atomic<bool> HaveOpenat2{true};
 
-// The checked relative path in native form, without a trailing delimiter.
+// The checked relative path without a trailing delimiter.
 bool NativeRel(std::string_view rel, std::string& out) {
     if (rel.empty()) {
         out.clear();
         return true;
     }
-    if (!IsSafeRelativePath(rel)) return false;
-    out = ToNativeRelative(rel);
-    if (!out.empty() && out.back() == '/') out.pop_back();
+    if (!IsNativeRelativePath(rel)) return false;
+    out.assign(rel);
+    if (out.back() == '/') out.pop_back();
     return true;
 }
+
+// One name, no delimiter.
+bool IsOneName(std::string_view name) { return IsNativeRelativePath(name) && name.find('/') == std::string_view::npos; }
 
 // One name below `dir`, not followed if it is a link (ELOOP then).
 int OpenOneDir(int dir, const char* name, TUniqueFd& out) {
@@ -350,8 +353,7 @@ int TTargetDir::RemoveFile(std::string_view rel) const {
 
 std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relDir, std::string_view finalName,
                                                         int& err) const {
-    if (finalName.empty() || finalName.find_first_of("/\\") != std::string_view::npos ||
-        !IsSafeRelativePath(finalName)) {
+    if (!IsOneName(finalName)) {
         err = errUnsafeName;
         return nullptr;
     }
@@ -380,9 +382,9 @@ std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relDir,
 }
 
 std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relPath, int& err) const {
-    size_t cut = relPath.find_last_of("/\\");
+    size_t cut = relPath.rfind('/');
     if (cut == std::string_view::npos) return CreatePending(std::string_view(), relPath, err);
-    if (!IsSafeRelativePath(relPath) || cut + 1 == relPath.size()) {
+    if (!IsNativeRelativePath(relPath) || cut + 1 == relPath.size()) {
         err = errUnsafeName;
         return nullptr;
     }

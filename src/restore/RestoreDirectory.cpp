@@ -4,7 +4,6 @@
 
 #include "core/CaseFold.h"
 #include "core/ResultText.h"
-#include "core/SafeName.h"
 #include "core/TargetDir.h"
 #include "core/Translate.h"
 #include "core/FileSystem.h"
@@ -110,18 +109,8 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
     for (const TFindData& e : entries) {
         if (!FRestoring || FRun->StopFlag) return;
         if (!e.IsDir()) continue;
-        const std::string subRel = rel.empty() ? e.Name : rel + PathDelim + e.Name;
-        if (!IsSafeRelativePath(subRel) || e.Name.find('\\') != std::string::npos) {
-            // A folder name that cannot be reproduced safely below the target.
-            TItemRecord item;
-            item.Kind = TItemKind::ikFolder;
-            item.Source = prefix + e.Name;
-            ItemStateFromCode(item, sevError + rcUnsafeName + opCopy);
-            EndItem(item);
-            FRun->AddError(prefix + e.Name, item.Code);
-            continue;
-        }
-        RestoreFolder(root, subRel);
+        // A name found on disk is the file system's own; the target folder keeps it below the target.
+        RestoreFolder(root, rel.empty() ? e.Name : rel + PathDelim + e.Name);
     }
 }
 

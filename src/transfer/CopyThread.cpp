@@ -140,7 +140,7 @@ TResultCode TargetObstacle(const TTargetName& target, bool overwrite, int& sysEr
     // An existing entry at the final name: a folder cannot be replaced by a file, and a read-only
     // file only with Overwrite (as it could not be opened for writing otherwise).
     const std::string rel = target.RelDir.empty() ? target.Name : target.RelDir + "/" + target.Name;
-    if (!IsSafeRelativePath(rel) || target.Name.find_first_of("/\\") != std::string::npos)
+    if (!IsNativeRelativePath(rel) || target.Name.find(PathDelim) != std::string::npos)
         return sevError + rcUnsafeName;
     if (target.Dir == nullptr) return 0;  // a probe into a folder still to be made
     const int existing = target.Dir->GetAttr(rel);

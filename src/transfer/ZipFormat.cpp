@@ -233,7 +233,8 @@ TZipEntry ReadEntry(TStreamCursor& in, std::vector<uint8_t>& var, int64_t fileSi
     }
     h.IsDir = IsZipDirName(h.FName);
     entry.Name = DecodeZipName(h.FName, h.GpFlag);
-    h.NameSafe = IsSafeRelativePath(entry.Name);
+    // A folder entry "./" names the archive's root: harmless, nothing to make.
+    h.NameSafe = IsSafeRelativePath(entry.Name) || (h.IsDir && entry.Name.empty());
     h.ErrCode = EntryProblem(h, extra, fileSize);
     return entry;
 }

@@ -145,7 +145,9 @@ void TZipRead::Extract(size_t index, uint32_t timeStamp, uint16_t attr, const TT
 
 void TZipRead::CreateFolderEntry(size_t index, TTargetDir& dir, const std::string& relPath, bool checkOnly) {
     if (index >= FFileList.size()) RaiseCode(sevError + rcReadFailed);
-    if (!FFileList[index].Header.NameSafe || !IsSafeRelativePath(relPath)) RaiseCode(sevError + rcUnsafeName);
+    if (!FFileList[index].Header.NameSafe) RaiseCode(sevError + rcUnsafeName);
+    if (relPath.empty()) return;  // the archive's root: the target folder itself
+    if (!IsSafeRelativePath(relPath)) RaiseCode(sevError + rcUnsafeName);
     const int err = !checkOnly ? dir.MakeDirs(relPath) : dir.IsDir(relPath) ? 0 : dir.CheckWritable(relPath);
     if (err == errUnsafeName) RaiseCode(sevError + rcUnsafeName);
     if (err != 0) RaiseCode(sevError + rcCreateFailed, err);

@@ -56,7 +56,33 @@ TEST(SafeName, Table) {
 }
 
 TEST(SafeName, ToNativeRelative) {
-    EXPECT_EQ(ToNativeRelative("sub\\dir\\a.txt"), "sub/dir/a.txt");
-    EXPECT_EQ(ToNativeRelative("already/native"), "already/native");
-    EXPECT_EQ(ToNativeRelative(""), "");
+    const struct {
+        const char* Stored;
+        const char* Native;
+    } cases[] = {
+        {"sub\\dir\\a.txt", "sub/dir/a.txt"},
+        {"already/native", "already/native"},
+        {"", ""},
+        // "." components go (as bsdtar writes them); everything unsafe stays to be refused.
+        {"./sub/a.txt", "sub/a.txt"},
+        {".\\sub\\.\\a.txt", "sub/a.txt"},
+        {"./", ""},
+        {"./sub/", "sub/"},
+        {"./../x", "../x"},
+        {"a//b", "a//b"},
+        {"/x", "/x"},
+        {".hidden/./a", ".hidden/a"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ToNativeRelative(c.Stored), c.Native) << c.Stored;
+}
+
+TEST(SafeName, NativeRelativePaths) {
+    const TNameCase cases[] = {
+        {"a.txt", true},      {"sub/a.txt", true},   {"dir/", true},       {"a\\b", true},
+        {"C:\\x", true},      {"a:b", true},         {"a\nb", true},       {"..\\x", true},
+        {"...", true},        {"", false},           {"/x", false},        {"a//b", false},
+        {"./x", false},       {"a/.", false},        {"../x", false},      {"a/..", false},
+        {"/", false},         {std::string("a\0b", 3), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsNativeRelativePath(c.Name), c.Safe) << "path: " << c.Name;
 }

@@ -8,6 +8,7 @@
 
 #include "core/DeepPath.h"
 #include "core/FileAttr.h"
+#include "core/FileSystem.h"
 #include "core/FileStream.h"
 #include "support/TestSupport.h"
 
@@ -39,11 +40,11 @@ TEST(TargetDir, MakeDirsAndQueries) {
     TempDir tmp;
     auto t = OpenTarget(tmp.Path());
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->MakeDirs("a/b\\c"), 0);
+    EXPECT_EQ(t->MakeDirs("a/b/c"), 0);
     EXPECT_EQ(t->MakeDirs("a/b/c/"), 0);  // exists already
     EXPECT_TRUE(qvtest::Exists(tmp / "a/b/c"));
     EXPECT_TRUE(t->IsDir("a/b/c"));
-    EXPECT_TRUE(t->Exists("a\\b"));
+    EXPECT_TRUE(t->Exists("a/b"));
     EXPECT_FALSE(t->FileExists("a/b"));
     EXPECT_EQ(t->GetAttr("a/b/c") & faDirectory, faDirectory);
     EXPECT_EQ(t->GetAttr("missing"), -1);
@@ -62,7 +63,7 @@ TEST(TargetDir, UnsafeNamesAreRefused) {
     TempDir tmp;
     auto t = OpenTarget(tmp.Path());
     ASSERT_TRUE(t);
-    for (const char* bad : {"../x", "/etc", "a/../../x", "C:\\x", "a//b", "a\nb"}) {
+    for (const std::string& bad : std::vector<std::string>{"../x", "/etc", "a/../../x", "a//b", "./x", "a/.", "..", std::string("a\0b", 3)}) {
         EXPECT_EQ(t->MakeDirs(bad), errUnsafeName) << bad;
         EXPECT_EQ(t->GetAttr(bad), -1) << bad;
         EXPECT_EQ(t->SetAttr(bad, faReadOnly), errUnsafeName) << bad;
@@ -77,6 +78,26 @@ TEST(TargetDir, UnsafeNamesAreRefused) {
     EXPECT_EQ(err, errUnsafeName);
     EXPECT_FALSE(t->CreatePending("dir/", err));
     EXPECT_EQ(err, errUnsafeName);
+}
+
+TEST(TargetDir, EveryOtherByteBelongsToAName) {
+    TempDir tmp;
+    auto t = OpenTarget(tmp.Path());
+    ASSERT_TRUE(t);
+    // Names a backup folder on this system may hold: each is one entry right below the target.
+    for (const std::string& name : std::vector<std::string>{"a\\b", "C:\\x", "..\\x", "a:b", "tab\there", "line\nbreak", "\x7f", "..."}) {
+        int err = 0;
+        auto p = t->CreatePending(name, err);
+        ASSERT_TRUE(p) << name << " " << err;
+        ASSERT_EQ(p->Commit(), 0) << name;
+        EXPECT_TRUE(qvtest::Exists(tmp / name)) << name;
+        EXPECT_TRUE(t->FileExists(name)) << name;
+        EXPECT_EQ(t->MakeDirs(name + "dir/sub"), 0) << name;
+        EXPECT_TRUE(qvtest::Exists(tmp / (name + "dir/sub"))) << name;
+    }
+    std::vector<TFindData> entries;
+    ASSERT_EQ(ListFolder(tmp.Path(), entries, TEntryData::edKind), 0);
+    EXPECT_EQ(entries.size(), 16u);  // each name once, and its folder
 }
 
 TEST(TargetDir, SymlinksInsideNeverLeadOutside) {

@@ -120,6 +120,36 @@ TEST_F(DirectoryMode, PipesSocketsAndDevicesAreReportedNotWaitedFor) {
     EXPECT_TRUE(has("Error reading gz-header: " + S("pipe.gz"))) << Fe.Dump();
 }
 
+TEST_F(DirectoryMode, NamesFoundOnDiskAreKeptAsTheyAre) {
+    // Each is an ordinary name on this system; only names from inside archives are judged.
+    const std::vector<std::string> names = {"back\\slash.txt", "tab\tname.txt", "co:lon.txt", "dir\\x/in\x01side.txt"};
+    for (size_t i = 0; i < names.size(); ++i) Put(names[i], Data(10 + i, 1));
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(Fe.Infos, std::vector<std::string>{"4 files copied"}) << Fe.Dump();
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ReadAll(D(names[i])), Data(10 + i, 1)) << names[i];
+}
+
+TEST_F(DirectoryMode, DotComponentsOfMemberNamesAreDropped) {
+    if (!HaveTool("bsdtar")) GTEST_SKIP() << "bsdtar missing";
+    MakeDir(Tmp / "z/sub");
+    WriteText(Tmp / "z/sub/a.txt", "a");
+    WriteText(Tmp / "z/top.txt", "t");
+    // bsdtar stores "./", "./sub/", "./sub/a.txt" and "./top.txt".
+    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "z") + " && bsdtar --format zip -cf " + Quote(S("arch.zip")) + " ."), 0);
+    Fe.Folder = S("arch.zip");
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(ReadText(D("sub/a.txt")), "a");
+    EXPECT_EQ(ReadText(D("top.txt")), "t");
+    EXPECT_EQ(Fe.Infos, std::vector<std::string>{"2 files copied"}) << Fe.Dump();
+    // A member named by its path without the dot, in mode Files.
+    qvtest::Run("rm -rf " + Quote(Dst) + "/*");
+    Fe.Mode = TRestoreMode::rmFiles;
+    Fe.Files = {S("arch.zip/sub/a.txt")};
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(ReadText(D("sub/a.txt")), "a");
+    EXPECT_EQ(Fe.Infos.back(), "1 files copied") << Fe.Dump();
+}
+
 TEST_F(DirectoryMode, CancelInASubfolderEndsTheWholeRun) {
     WriteAll(Tmp / "x", Data(100, 1));
     Put("a/1.txt", Data(10, 1));

@@ -174,10 +174,11 @@ TEST_F(CliTest, SomeFilesFailedGivesStatus1AndTheErrorLines) {
 
 TEST_F(CliTest, JsonIsOneObjectThatParses) {
     MakeBackup(false);
-    // Names that need escaping: a quote survives the run; a backslash (a delimiter where the backup
-    // was made) is refused by the run as an unsafe name, which puts it into an error line.
+    // Names that need escaping: a quote and a backslash survive the run (names on disk are kept as
+    // they are); a backslash in the name of a file that fails is written into an error.
     qvtest::Run("mv " + Quote(Backup + "/plain.txt") + " " + Quote(Backup + "/we\"ird.txt"));
     qvtest::Run("cp " + Quote(Backup + "/we\"ird.txt") + " " + Quote(Backup + "/back\\slash.txt"));
+    qvtest::Run("mv " + Quote(Backup + "/budget.csv.enc") + " " + Quote(Backup + "/bud\\get.csv.enc"));
     const TResult r = RunCli({"dir", "--target", Target, "--yes", "--json", Backup});  // no password
     ASSERT_EQ(r.Status, 1) << Dump(r);
     qvtest::WriteText(Dir / "out.json", r.Out);
@@ -193,13 +194,13 @@ TEST_F(CliTest, JsonIsOneObjectThatParses) {
     std::string out;
     ASSERT_EQ(qvtest::Run("python3 " + Quote(Dir / "check.py") + " " + Quote(Dir / "out.json"), &out), 0);
     EXPECT_EQ(out,
-              "dir errors 1 3 3 files copied - 3 errors\n"
-              "back\\slash.txt True True\n"
-              "budget.csv.enc True True\n"
+              "dir errors 1 2 4 files copied - 2 errors\n"
+              "bud\\get.csv.enc True True\n"
               "report.txt.gze True True\n"
               "[('question', True)]\n");
     EXPECT_NE(r.Out.find("Decryption failed: no password given"), std::string::npos);
     ExpectSame(Dir / "orig/plain.txt", Target + "/we\"ird.txt");
+    ExpectSame(Dir / "orig/plain.txt", Target + "/back\\slash.txt");
 }
 
 TEST_F(CliTest, QuietWritesOnlyErrorsAndTheSummary) {
