@@ -1,6 +1,7 @@
 #pragma once
 // Decoding of one UTF-8 sequence, shared by the case folding and the code-page conversions.
 #include <cstddef>
+#include <string_view>
 
 namespace qv {
 
@@ -33,6 +34,16 @@ inline bool DecodeUtf8(const unsigned char* p, size_t n, char32_t& cp, size_t& l
     if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
     cp = c;
     len = need + 1;
+    return true;
+}
+
+// Every sequence of the text is valid, shortest-form UTF-8.
+inline bool IsValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0, len = 0; i < text.size(); i += len) {
+        char32_t cp;
+        if (!DecodeUtf8(p + i, text.size() - i, cp, len)) return false;
+    }
     return true;
 }
 

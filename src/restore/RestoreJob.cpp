@@ -586,6 +586,12 @@ TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, TItemRecord&
         return 0;
     }
     if (Decides()) item.Target = TargetPath(m);
+    if (FRun->MemberTargets.count(m) != 0) {
+        // Another member of this run is there already: never replaced by this one.
+        ItemStateFromCode(item, sevError + rcExtractFailed + opZip);
+        item.Cause = TItemCause::icSameTarget;
+        return item.Code;
+    }
     const TOverwriteOptions overwrite = OverwriteOptions();
     if (FRun->Dir && Decides()) {
         if (Writes() && !relDir.empty() && !FRun->Dir->IsDir(relDir)) FRun->Dir->MakeDirs(relDir);
@@ -622,6 +628,7 @@ TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, TItemRecord&
         ItemStateFromCode(item, rc);
         if (!FRun->Dir && item.State == TItemState::isFailed && item.SystemError == 0)
             SetSystemError(item, FRun->DirError);
+        if (rc == 0 || SeverityOf(rc) == sevWarning) FRun->MemberTargets.insert(m);  // the file is in place
         return rc;
     }
     TPasswordQuestion question;
@@ -654,6 +661,7 @@ TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, TItemRecord&
     }
     ItemStateFromCode(item, rc);
     if (!FRun->Dir && item.State == TItemState::isFailed && item.SystemError == 0) SetSystemError(item, FRun->DirError);
+    if (rc == 0 || SeverityOf(rc) == sevWarning) FRun->MemberTargets.insert(m);
     return rc;
 }
 

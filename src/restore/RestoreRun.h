@@ -2,6 +2,7 @@
 // The state of one run, shared by the files of the job (not part of the public interface).
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <algorithm>
@@ -29,6 +30,9 @@ struct TRestoreJob::TRun {
     TKeyLookAhead Ahead;
     unsigned Decisions[kPlanDecisionCount] = {};  // a plan's records by decision
     int64_t ListedBytes = 0;          // a list: the stored bytes of the items it names
+    // Target paths that members of archives have been restored to in this run: a second member
+    // with the same path is an error, never a silent replacement of the first.
+    std::unordered_set<std::string> MemberTargets;
 
     // Two lines of the error list ("Error restoring file: " or, in a verify, "Error checking file: "
     // with the path, then the result text), counted.

@@ -65,6 +65,8 @@ enum class TItemCause : int {
     icNoPassword = 14,      // the frontend had no password to give (its own cause, see TPasswordAnswer)
     icWrongPassword = 15,   // the one password the frontend had does not open the item (its own cause)
     icFolderLink = 16,      // the selected folder is a link to a folder, which is never entered
+    icSameTarget = 17,      // another member of this run has been restored to the same target path
+                            // (Code: could not extract file); the first one stays
 };
 
 // What kind of item it is.

@@ -200,6 +200,7 @@ TZipEntry ReadEntry(TStreamCursor& in, std::vector<uint8_t>& var, int64_t fileSi
     Require(LoadLe32(f) == ZipCentralHeaderSig);
     TZipEntry entry;
     TPkHeader& h = entry.Header;
+    h.VersionMadeBy = LoadLe16(f + 4);
     h.VersionNeeded = LoadLe16(f + 6);
     h.GpFlag = LoadLe16(f + 8);
     h.CompMethode = LoadLe16(f + 10);
@@ -232,7 +233,7 @@ TZipEntry ReadEntry(TStreamCursor& in, std::vector<uint8_t>& var, int64_t fileSi
         h.AesVersion = extra.AesVersion;
     }
     h.IsDir = IsZipDirName(h.FName);
-    entry.Name = DecodeZipName(h.FName, h.GpFlag);
+    entry.Name = DecodeZipName(h.FName, h.GpFlag, h.VersionMadeBy);
     // A folder entry "./" names the archive's root: harmless, nothing to make.
     h.NameSafe = IsSafeRelativePath(entry.Name) || (h.IsDir && entry.Name.empty());
     h.ErrCode = EntryProblem(h, extra, fileSize);
@@ -306,7 +307,7 @@ bool ParseLocalHeader(TStream& archive, TZipFileInfo& info) {
     std::vector<uint8_t> var(n + x);  // at most 128 KiB: two 16-bit lengths
     ReadAt(archive, start + ZipLocalHeaderSize, var.data(), var.size());
     info.FName.assign(reinterpret_cast<const char*>(var.data()), n);
-    info.Filename = DecodeZipName(info.FName, info.Flag);
+    info.Filename = DecodeZipName(info.FName, info.Flag, 0);  // the central entry knows the host
     uint64_t csize = csize32, usize = usize32;
     WalkExtra(var.data() + n, x, usize32, csize32, 0, usize, csize, nullptr);
     info.CSize = ToOffset(csize);
@@ -346,6 +347,7 @@ bool ReadMemberHeader(TStream& archive, const TPkHeader& central, TZipFileInfo& 
     if (!descriptor && (info.CSize != central.CSize || info.USize != central.USize || info.Crc != central.CRC))
         return false;
     if (info.DataOffset > central.Limit || central.CSize > central.Limit - info.DataOffset) return false;
+    info.Filename = DecodeZipName(info.FName, info.Flag, central.VersionMadeBy);
     info.CSize = central.CSize;
     info.USize = central.USize;
     info.Crc = central.CRC;

@@ -52,6 +52,7 @@ struct TPkHeader {
     bool IsDir = false;           // the name ends in "/" or "\"
     bool Zip64 = false;           // Offset, CSize or USize is 2^32 or more
 
+    uint16_t VersionMadeBy = 0;   // version made by: host system (high byte) and version
     uint16_t VersionNeeded = 0;   // version needed to extract
     uint16_t Method = 0;          // the real method: CompMethode, or for 99 the one in the AES block
     uint8_t AesStrength = 0;      // AES block: 1, 2, 3 = 128, 192, 256-bit key; 0 without the block

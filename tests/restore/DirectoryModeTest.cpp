@@ -150,6 +150,35 @@ TEST_F(DirectoryMode, DotComponentsOfMemberNamesAreDropped) {
     EXPECT_EQ(Fe.Infos.back(), "1 files copied") << Fe.Dump();
 }
 
+TEST_F(DirectoryMode, MembersKeepTheirOwnNamesAndNeverReplaceEachOther) {
+    if (!HaveTool("zip")) GTEST_SKIP() << "zip missing";
+    // zip on Linux: UTF-8 names without the flag. Read through the OEM table they were one name.
+    const std::vector<std::string> names = {"Gr\xC3\xBC\xC3\x9F" "e.txt", "Gr\xC3\xB6\xC3\x9F" "e.txt",
+                                            "Gr\xC3\xBC\xC3\xB6" "e.txt"};
+    MakeDir(Tmp / "z");
+    for (const auto& n : names) WriteText(Tmp / ("z/" + n), n);
+    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "z") + " && LC_ALL=C.UTF-8 zip -q " + Quote(S("unix.zip")) + " Gr*e.txt"), 0);
+    // Two members of one name: the second may not replace the first.
+    ASSERT_EQ(qvtest::Run("python3 -W ignore -c " +
+                          Quote("import zipfile,sys\n"
+                                "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                "z.writestr('same.txt', 'first'); z.writestr('same.txt', 'second'); z.close()") +
+                          " " + Quote(S("twice.zip"))),
+              0);
+    Fe.Folder = S("unix.zip");
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(Fe.Infos, std::vector<std::string>{"3 files copied"}) << Fe.Dump();
+    for (const auto& n : names) EXPECT_EQ(ReadText(D(n)), n);
+
+    Fe.Folder = S("twice.zip");
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(ReadText(D("same.txt")), "first");
+    ASSERT_TRUE(Fe.SummaryShown) << Fe.Dump();
+    EXPECT_EQ(Fe.SummaryInfo, "1 files copied - 1 errors");
+    EXPECT_EQ(Fe.SummaryDetails, (std::vector<std::string>{"Error restoring file: " + S("twice.zip") + ":same.txt",
+                                                           "   Error: Could not extract file (Zip)"}));
+}
+
 TEST_F(DirectoryMode, CancelInASubfolderEndsTheWholeRun) {
     WriteAll(Tmp / "x", Data(100, 1));
     Put("a/1.txt", Data(10, 1));

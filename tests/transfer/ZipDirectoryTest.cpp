@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "FormatTestData.h"
+#include "core/CodePages.h"
 #include "core/FileStream.h"
 #include "transfer/Crc32.h"
 #include "transfer/Inflate.h"
@@ -206,6 +207,49 @@ open('py.zip', 'wb').write(data)
     TZipFileInfo local;
     ASSERT_TRUE(ReadLocalHeader(*a.File, local));
     EXPECT_EQ(local.USize, 70000);
+}
+
+TEST_F(ZipDirectory, NamesWithoutTheUtf8Flag) {
+    // zip on Linux stores the UTF-8 bytes of the names as they are, without the flag.
+    if (HaveTool("zip")) {
+        for (const char* n : {"Gr\xC3\xBC\xC3\x9F" "e.txt", "Gr\xC3\xB6\xC3\x9F" "e.txt", "Gr\xC3\xBC\xC3\xB6" "e.txt"})
+            WriteText(FDir / n, n);
+        ASSERT_TRUE(RunIn(FDir.Path(), "LC_ALL=C.UTF-8 zip -q unix.zip Gr*e.txt"));
+        TArchive a = Open(FDir / "unix.zip");
+        ASSERT_EQ(a.Entries.size(), 3u);
+        std::vector<std::string> names;
+        for (const TZipEntry& e : a.Entries) {
+            EXPECT_FALSE(e.Header.GpFlag & ZipFlagUtf8);
+            EXPECT_EQ(e.Header.VersionMadeBy >> 8, 3);
+            names.push_back(e.Name);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"Gr\xC3\xB6\xC3\x9F" "e.txt", "Gr\xC3\xBC\xC3\x9F" "e.txt",
+                                                   "Gr\xC3\xBC\xC3\xB6" "e.txt"}));
+    }
+    // The host decides: the same bytes from another host, and bytes that are no UTF-8, take the OEM table.
+    ASSERT_TRUE(Python(R"(
+z = zipfile.ZipFile('hosts.zip', 'w')
+for name, host in (('unixUTF8.txt', 3), ('fatUTF8.txt', 0), ('unixOEM.txt', 3)):
+    info = zipfile.ZipInfo(name)
+    info.create_system = host
+    z.writestr(info, b'x')
+z.close()
+data = open('hosts.zip', 'rb').read()
+data = data.replace(b'unixUTF8', b'Gr\xc3\xbc\xc3\x9f' b'e.').replace(b'fatUTF8', b'Gr\xc3\xbc\xc3\x9f' b'e')
+data = data.replace(b'unixOEM', b'Gr\x81n\x81\x81\x81')
+open('hosts.zip', 'wb').write(data)
+)"));
+    TArchive h = Open(FDir / "hosts.zip");
+    ASSERT_EQ(h.Entries.size(), 3u);
+    EXPECT_EQ(h.Entries[0].Name, "Gr\xC3\xBC\xC3\x9F" "e..txt");
+    EXPECT_EQ(h.Entries[1].Name, OemNameToUtf8("Gr\xc3\xbc\xc3\x9f" "e.txt"));
+    EXPECT_EQ(h.Entries[2].Name, "Gr\xC3\xBCn\xC3\xBC\xC3\xBC\xC3\xBC.txt");
+    for (const TZipEntry& e : h.Entries) {
+        TZipFileInfo info;
+        ASSERT_TRUE(ReadMemberHeader(*h.File, e.Header, info));
+        EXPECT_EQ(info.Filename, e.Name);  // the local header by the same rule
+    }
 }
 
 TEST_F(ZipDirectory, EmptyArchiveHoldsOnlyTheEndRecord) {
