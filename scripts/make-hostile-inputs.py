@@ -29,6 +29,8 @@ short-record.gze          -             0x310B  body    encrypted flag, body sho
 comment.zip               hello.txt     0       ok      archive comment (with a false end signature in it)
 cd-offset-past-end.zip    -             0x4120  dir     central directory offset beyond the end of the file
 count-ffff.zip            -             0x4120  dir     entry count 0xFFFF without zip64 locator, one entry
+count-too-small.zip       -             0x4120  dir     end record counts one entry, the directory holds two
+count-zero.zip            -             0x4120  dir     end record counts no entry, the directory holds one
 extra-overruns.zip        -             0x4120  dir     extra field length runs past the directory
 dotdot.zip                ../x          0x4123  entry   parent component
 dotdot-backslash.zip      ..\\x         0x4123  entry   parent component with a backslash
@@ -171,6 +173,9 @@ def make_all(outdir):
 
     m = Member(b"only.txt", text)
     files["count-ffff.zip"] = build_zip([m], count=0xFFFF)
+
+    files["count-too-small.zip"] = build_zip([Member(b"one.txt", text), Member(b"two.txt", text)], count=1)
+    files["count-zero.zip"] = build_zip([Member(b"lost.txt", text)], count=0)
 
     m = Member(b"extra.txt", text)
     m.c_extra_len = 0x7000

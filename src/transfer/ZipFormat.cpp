@@ -275,6 +275,10 @@ void ReadZipDirectory(TStream& archive, const std::string& archiveName, std::vec
         TStreamCursor in(archive, dirStart, dirStart + static_cast<int64_t>(end.DirSize), DirectoryBuffer);
         std::vector<uint8_t> var;
         for (uint64_t i = 0; i < end.Count; ++i) out.push_back(ReadEntry(in, var, fileSize));
+        // Another entry behind the counted ones: the end record's count does not describe the
+        // directory (its members would be passed over without a word).
+        uint8_t sig[4];
+        Require(!(in.Remaining() >= 4 && in.Read(sig, sizeof sig) && LoadLe32(sig) == ZipCentralHeaderSig));
         AssignLimits(out, dirStart);
         directoryOffset = dirStart;
     } catch (const TDamaged&) {

@@ -90,7 +90,8 @@ struct TZipFileInfo {
 };
 
 // Reads the central directory of the archive into `out` (cleared first) and the directory's offset
-// into `directoryOffset`. A missing or damaged end record, zip64 record or directory entry raises
+// into `directoryOffset`. A missing or damaged end record, zip64 record or directory entry, and an
+// entry count smaller than the entries the directory holds, raise
 // EZipError(ReadErrorFormat applied to archiveName, 0x120), i.e. ZipError 0x4120. Read failures of
 // the stream (EStreamError) are turned into the same error.
 void ReadZipDirectory(TStream& archive, const std::string& archiveName, std::vector<TZipEntry>& out,
