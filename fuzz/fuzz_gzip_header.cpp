@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t body = stream.Position();
     // The header stays inside the stream and leaves room for the trailer.
     if (body < 10 || body + qv::GzTrailerSize > static_cast<int64_t>(size)) std::abort();
-    if (csize < 0 || csize > static_cast<int64_t>(size) - body - qv::GzTrailerSize) std::abort();
+    if (csize < 0) std::abort();  // a recorded body length may say anything; the body is what lies before the trailer
     if (usize < 0) std::abort();
     if (encrypted) return 0;
 

@@ -19,7 +19,8 @@ not-gzip.gz               -             0x3008  header  text, not 0x1F 0x8B
 short-header.gz           -             0x3008  header  fewer than 10 bytes
 truncated-header.gz       -             0x3004  header  FNAME runs to the end of the file
 no-trailer.gz             -             0x3004  header  header complete, no room for the 8-byte trailer
-size-subfield-lies.gz     -             0x3004  header  size subfield claims a body longer than the file
+size-subfield-lies.gz     -             0       ok      size subfield records a body longer than the file (only recorded)
+usize-declared-short.gz   -             0x3109  body    size subfield declares fewer bytes than the body inflates to
 bad-deflate.gz            -             0x3104  body    body is not deflate data (reserved block type)
 truncated-body.gz         -             0x3104  body    deflate data cut short
 wrong-isize.gz            -             0x3109  body    ISIZE changed
@@ -156,6 +157,7 @@ def make_all(outdir):
     files["no-trailer.gz"] = b"\x1f\x8b\x08\x08\x00\x00\x00\x00\x00\x03name\x00\x03\x00"
     sub = struct.pack("<HHQQ", 1, 16, 1 << 40, len(text))
     files["size-subfield-lies.gz"] = gzip_member(text, extra=sub)
+    files["usize-declared-short.gz"] = gzip_member(text, extra=struct.pack("<HHQQ", 1, 16, 0, len(text) // 2))
     files["bad-deflate.gz"] = gzip_member(text, body=b"\x07" + b"\x00" * 40)
     good = gzip_member(text)
     files["truncated-body.gz"] = good[:len(good) // 2] + good[-8:]

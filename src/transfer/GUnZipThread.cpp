@@ -24,29 +24,27 @@ TResultCode TGUnZipThread::GunzipToTarget() {
     if (code != 0) return code;
     TStream& source = *sSource;
 
-    std::string name;
-    uint32_t mtime = 0;
-    int64_t csize = 0, usize = 0;
-    bool encrypted = false;
+    TGzFileInfo info;
     // The bare numbers 4 and 8 are the result as they are (no severity bits).
-    code = ReadGzipHeader(source, name, mtime, csize, usize, encrypted);
+    code = ReadGzipHeader(source, info);
     if (code != 0) return code;
     const int64_t bodyStart = source.Position();
     const int64_t fileSize = source.Size();
     code = CreateTarget();
     if (code != 0) return code;
-    if (encrypted && !FCrypting) return sevError + rcDecryptFailed;
+    if (info.Encrypted && !FCrypting) return sevError + rcDecryptFailed;
 
-    if (encrypted) {
+    if (info.Encrypted) {
         ReportProgress(acDecrypt, -fileSize, true);
         code = DecryptInflate(source, fileSize - bodyStart - GzTrailerSize, true, -1, 0);
         // The trailer of an encrypted body is not read: the authentication code protects the data.
     } else {
-        ReportProgress(acUnCompress, -usize, true);
-        // Output beyond the expected size can only end in a trailer mismatch: stop there at once.
-        code = InflateBlocks(source, true, fileSize - bodyStart - GzTrailerSize, usize,
+        ReportProgress(acUnCompress, -info.USize, true);
+        // Output beyond a declared size can only end in a trailer mismatch: stop there at once.
+        // ISIZE alone declares nothing beyond 4 GiB.
+        code = InflateBlocks(source, true, fileSize - bodyStart - GzTrailerSize, info.USizeDeclared ? info.USize : -1,
                              sevError + rcCorruptFile);
-        if (code == 0) code = CheckGzTrailer(source, usize);
+        if (code == 0) code = CheckGzTrailer(source, info);
     }
     if (code != 0) return code;
     return CompleteTarget(CopyPermissions(), attr, times, CheckFutureTimes());
@@ -78,7 +76,7 @@ TResultCode TGUnZipThread::DecryptInflate(TStream& source, int64_t recordLength,
     return code;
 }
 
-TResultCode TGUnZipThread::CheckGzTrailer(TStream& source, int64_t expectedSize) {
+TResultCode TGUnZipThread::CheckGzTrailer(TStream& source, const TGzFileInfo& info) {
     uint8_t trailer[8];
     size_t got = 0;
     try {
@@ -90,7 +88,7 @@ TResultCode TGUnZipThread::CheckGzTrailer(TStream& source, int64_t expectedSize)
     if (got < sizeof trailer) return sevError + rcCorruptFile;
     const uint32_t crc = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | static_cast<uint32_t>(trailer[3]) << 24;
     const uint32_t isize = trailer[4] | trailer[5] << 8 | trailer[6] << 16 | static_cast<uint32_t>(trailer[7]) << 24;
-    if (crc != FCrc || isize != static_cast<uint32_t>(expectedSize) || UTotal != expectedSize)
+    if (crc != FCrc || isize != static_cast<uint32_t>(UTotal) || (info.USizeDeclared && UTotal != info.USize))
         return sevError + rcCorruptFile;
     return 0;
 }

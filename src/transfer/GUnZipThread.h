@@ -3,6 +3,7 @@
 // and inflated in one pass straight into the pending target; its authentication code is checked
 // before the target appears under its final name. A plain body is checked against the trailer.
 #include "transfer/CopyThread.h"
+#include "transfer/GzipFile.h"
 
 namespace qv {
 
@@ -27,7 +28,9 @@ protected:
 
 private:
     TResultCode GunzipToTarget();
-    TResultCode CheckGzTrailer(TStream& source, int64_t expectedSize);
+    // CRC32 and ISIZE (the size modulo 2^32) against what was written; a declared size must be met
+    // exactly too.
+    TResultCode CheckGzTrailer(TStream& source, const TGzFileInfo& info);
 };
 
 }  // namespace qv

@@ -32,15 +32,14 @@ constexpr size_t MaxKeptName = 64 * 1024;
 // Headers are small: a buffer of this size reads most of them in one go.
 constexpr size_t HeaderBuffer = 4096;
 
-TResultCode ParseHeader(TStream& stream, std::string& name, uint32_t& mtime, int64_t& csize, int64_t& usize,
-                        bool& encrypted) {
+TResultCode ParseHeader(TStream& stream, TGzFileInfo& info) {
     const int64_t size = stream.Size();
     TStreamCursor in(stream, stream.Position(), size, HeaderBuffer);
     uint8_t fixed[10];
     if (!in.Read(fixed, sizeof fixed) || fixed[0] != 0x1F || fixed[1] != 0x8B) return rcBadGzipHeader;
     const uint8_t flags = fixed[3];
     const uint8_t os = fixed[9];
-    mtime = LoadLe32(fixed + 4);
+    info.UnixTime = LoadLe32(fixed + 4);
 
     uint64_t subCSize = 0;
     uint64_t subUSize = 0;
@@ -65,47 +64,54 @@ TResultCode ParseHeader(TStream& stream, std::string& name, uint32_t& mtime, int
     if ((flags & GzFlagName) && !in.ReadZeroTerminated(&raw, MaxKeptName)) return rcReadFailed;
     if ((flags & GzFlagComment) && !in.ReadZeroTerminated(nullptr, 0)) return rcReadFailed;
     if ((flags & GzFlagHcrc) && !in.Skip(2)) return rcReadFailed;
-    encrypted = (flags & GzFlagEncrypted) != 0;
+    info.Encrypted = (flags & GzFlagEncrypted) != 0;
 
-    // The body and the trailer must fit in what follows the header.
+    // The body runs from here to the trailer, whatever the size subfield records.
     const int64_t bodyStart = in.Tell();
     const int64_t rest = size - bodyStart;
     if (rest < GzTrailerSize) return rcReadFailed;
-    const uint64_t maxBody = static_cast<uint64_t>(rest - GzTrailerSize);
-    if (subCSize > maxBody) return rcReadFailed;
-    if (subUSize > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return rcReadFailed;
-    csize = subCSize != 0 ? static_cast<int64_t>(subCSize) : static_cast<int64_t>(maxBody);
-    if (subUSize != 0) {
-        usize = static_cast<int64_t>(subUSize);
+    constexpr uint64_t MaxSize = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    if (subUSize > MaxSize) return rcReadFailed;
+    info.CSize = subCSize != 0 ? static_cast<int64_t>(std::min(subCSize, MaxSize)) : rest - GzTrailerSize;
+    info.USizeDeclared = subUSize != 0;
+    if (info.USizeDeclared) {
+        info.USize = static_cast<int64_t>(subUSize);
     } else {
         uint8_t isize[4];
         if (!in.MoveTo(size - 4) || !in.Read(isize, 4)) return rcReadFailed;
-        usize = LoadLe32(isize);
+        info.USize = LoadLe32(isize);
     }
-    name = os == 0 ? AnsiToUtf8(raw) : raw;
+    info.Filename = os == 0 ? AnsiToUtf8(raw) : raw;
     stream.Seek(bodyStart);
     return rcOk;
 }
 
 }  // namespace
 
-TResultCode ReadGzipHeader(TStream& stream, std::string& name, uint32_t& mtime, int64_t& csize, int64_t& usize,
-                           bool& encrypted) {
-    name.clear();
-    mtime = 0;
-    csize = 0;
-    usize = 0;
-    encrypted = false;
+TResultCode ReadGzipHeader(TStream& stream, TGzFileInfo& info) {
+    const uint16_t attr = info.Attr;
+    info = TGzFileInfo{};
+    info.Attr = attr;
     try {
-        return ParseHeader(stream, name, mtime, csize, usize, encrypted);
+        return ParseHeader(stream, info);
     } catch (const EStreamError&) {
         return rcReadFailed;
     }
 }
 
-bool ReadGzFileInfo(TStream& stream, TGzFileInfo& info) {
-    return ReadGzipHeader(stream, info.Filename, info.UnixTime, info.CSize, info.USize, info.Encrypted) == rcOk;
+TResultCode ReadGzipHeader(TStream& stream, std::string& name, uint32_t& mtime, int64_t& csize, int64_t& usize,
+                           bool& encrypted) {
+    TGzFileInfo info;
+    const TResultCode code = ReadGzipHeader(stream, info);
+    name = code == rcOk ? info.Filename : std::string();
+    mtime = info.UnixTime;
+    csize = code == rcOk ? info.CSize : 0;
+    usize = code == rcOk ? info.USize : 0;
+    encrypted = info.Encrypted;
+    return code;
 }
+
+bool ReadGzFileInfo(TStream& stream, TGzFileInfo& info) { return ReadGzipHeader(stream, info) == rcOk; }
 
 bool GetGzFileInfo(const std::string& path, TGzFileInfo& info) {
     int err = 0;

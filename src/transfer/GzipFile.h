@@ -28,8 +28,13 @@ struct TGzFileInfo {
     std::string Filename;   // FNAME, decoded to UTF-8; empty without FNAME
     uint32_t UnixTime = 0;  // MTIME
     uint16_t Attr = 0;      // attributes of the backup file itself (GetGzFileInfo only)
-    int64_t CSize = 0;      // body length: size subfield, else file size - header - 8
-    int64_t USize = 0;      // uncompressed size: size subfield, else ISIZE
+    // Body length: as the size subfield records it, else file size - header - 8. Only recorded:
+    // the body always runs from the header to the trailer.
+    int64_t CSize = 0;
+    // Uncompressed size: from the size subfield (then a hard limit of the output, USizeDeclared),
+    // else ISIZE, which is the size modulo 2^32.
+    int64_t USize = 0;
+    bool USizeDeclared = false;
     bool Encrypted = false; // FLG bit 0x20
 };
 
@@ -37,15 +42,16 @@ struct TGzFileInfo {
 // body. Returns an error number without severity bits:
 //   0                 success;
 //   rcBadGzipHeader 8 fewer than 10 bytes, or not 0x1F 0x8B;
-//   rcReadFailed 4    the stream fails or ends inside the header, or the header claims more than the
-//                     stream holds (no room for the 8-byte trailer, a size subfield whose body length
-//                     exceeds what follows the header).
+//   rcReadFailed 4    the stream fails or ends inside the header, or leaves no room for the 8-byte
+//                     trailer.
 // Never reads beyond the end of the stream. The name is decoded from the system's ANSI code page
 // when the OS byte is 0, as UTF-8 otherwise.
 TResultCode ReadGzipHeader(TStream& stream, std::string& name, uint32_t& mtime, int64_t& csize, int64_t& usize,
                            bool& encrypted);
 
-// ReadGzipHeader into the record (Attr is left alone); true when it returned 0.
+// The same into the record (USizeDeclared too; Attr is left alone, every other field is reset).
+TResultCode ReadGzipHeader(TStream& stream, TGzFileInfo& info);
+// ReadGzipHeader into the record; true when it returned 0.
 bool ReadGzFileInfo(TStream& stream, TGzFileInfo& info);
 
 // Opens the file for reading, reads its header and, on success, sets Attr from the file.

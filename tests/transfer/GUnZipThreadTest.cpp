@@ -54,6 +54,73 @@ TEST_F(GUnZipThreadTest, GnuGzipFileWithoutSizeField) {
     EXPECT_EQ(reports.back().Count, static_cast<int64_t>(data.size()));
 }
 
+TEST_F(GUnZipThreadTest, RecordedBodyLengthIsNotTheBody) {
+    // A size subfield whose body length disagrees with the body between header and trailer.
+    const auto data = MakeData(3 * kBlock + 5, 8);
+    auto gz = ReadAll(MakeGz("rec.gz", data, nullptr));
+    for (const int64_t delta : {int64_t{1000}, int64_t{-7}}) {
+        SCOPED_TRACE(delta);
+        auto lying = gz;
+        uint64_t csize = 0;
+        for (int i = 0; i < 8; ++i) csize |= static_cast<uint64_t>(lying.at(16 + i)) << (8 * i);
+        csize = static_cast<uint64_t>(static_cast<int64_t>(csize) + delta);
+        for (int i = 0; i < 8; ++i) lying.at(16 + i) = static_cast<uint8_t>(csize >> (8 * i));
+        WriteAll(Src("lying.gz"), lying);
+        EXPECT_EQ(Restore(Src("lying.gz"), "rec" + std::to_string(delta), nullptr), 0u);
+        EXPECT_EQ(ReadAll(Out("rec" + std::to_string(delta))), data);
+    }
+}
+
+// GNU gzip writes no size subfield; ISIZE holds the size modulo 2^32. The deflate data: one
+// compressed MiB of zeros (independent of what went before, after a full flush) over and over.
+TEST_F(GUnZipThreadTest, MoreThanFourGiBWithoutSizeField) {
+    constexpr uint64_t kMiB = 1 << 20;
+    constexpr uint64_t kChunks = 4 * 1024 + 3;  // 4 GiB and 3 MiB
+    std::vector<uint8_t> zeros(kMiB, 0), chunk(kMiB), tail(64);
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    z.next_in = zeros.data();
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = chunk.data();
+    z.avail_out = static_cast<uInt>(chunk.size());
+    ASSERT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    chunk.resize(chunk.size() - z.avail_out);
+    z.next_out = tail.data();
+    z.avail_out = static_cast<uInt>(tail.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    tail.resize(tail.size() - z.avail_out);
+    deflateEnd(&z);
+    // CRC of all the zeros by doubling.
+    uLong crc = crc32(0, zeros.data(), static_cast<uInt>(zeros.size()));
+    uLong total = 0;
+    uint64_t have = 0;
+    for (uint64_t bit = 1, len = kMiB; bit <= kChunks; bit <<= 1, len <<= 1) {
+        if (kChunks & bit) {
+            total = have == 0 ? crc : crc32_combine(total, crc, static_cast<z_off_t>(len));
+            have += len;
+        }
+        crc = crc32_combine(crc, crc, static_cast<z_off_t>(len));
+    }
+    ASSERT_EQ(have, kChunks * kMiB);
+    {
+        const int fd = ::open(Src("big.bin.gz").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const uint8_t header[10] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3};
+        std::vector<uint8_t> body(header, header + 10);
+        for (uint64_t i = 0; i < kChunks; ++i) body.insert(body.end(), chunk.begin(), chunk.end());
+        body.insert(body.end(), tail.begin(), tail.end());
+        const uint64_t size = kChunks * kMiB;
+        for (const uint32_t v : {static_cast<uint32_t>(total), static_cast<uint32_t>(size)})
+            for (int i = 0; i < 4; ++i) body.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        ASSERT_EQ(::write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
+        ::close(fd);
+    }
+    EXPECT_EQ(Restore(Src("big.bin.gz"), "big.bin", nullptr), 0u);
+    struct stat st{};
+    ASSERT_EQ(::stat(Out("big.bin").c_str(), &st), 0);
+    EXPECT_EQ(static_cast<uint64_t>(st.st_size), kChunks * kMiB);
+}
+
 TEST_F(GUnZipThreadTest, WriterFilesPlainAndEncrypted) {
     // Small bodies are read directly, large ones ahead on a second thread and written behind.
     for (int mode : {0, 1, 2, 3})
@@ -107,8 +174,8 @@ TEST_F(GUnZipThreadTest, FailureCodesLeaveTheExistingFileAsItWas) {
     WriteAll(Src("not-gzip.gz"), MakeData(100, 4));
     WriteAll(Src("header.gz"), unterminated);
     WriteAll(Src("flipped-cipher.gze"), FlipByte(enc, enc.size() / 2));
-    // Without the size subfield the record runs to 8 bytes before the end, so a cut file reaches
-    // the decryption (with the subfield the header reader already refuses it).
+    // The record runs to 8 bytes before the end, so a cut file reaches the decryption (the size
+    // subfield's body length is only recorded).
     const auto bare = ReadAll(MakeGz("bare.gze", data, &engine, false));
     WriteAll(Src("cut.gze"), std::vector<uint8_t>(bare.begin(), bare.end() - 300));
     WriteAll(Src("cut-sized.gze"), std::vector<uint8_t>(enc.begin(), enc.end() - 300));
@@ -128,7 +195,7 @@ TEST_F(GUnZipThreadTest, FailureCodesLeaveTheExistingFileAsItWas) {
         {"c.gze", &wrong, {0x310B}},
         {"flipped-cipher.gze", &engine, {0x310B}},
         {"cut.gze", &engine, {0x310B}},
-        {"cut-sized.gze", &engine, {0x3004}},
+        {"cut-sized.gze", &engine, {0x310B}},
         {"missing.gz", nullptr, {0x310E}},
     };
     WriteText(Out("t"), "existing");

@@ -152,6 +152,28 @@ TEST(GzipHeader, SizeSubfieldIsTakenOnlyWhenFirstAndLongEnough) {
     }
 }
 
+TEST(GzipHeader, BodyLengthOfTheSubfieldIsOnlyRecorded) {
+    // The body runs from the header to the trailer whatever the subfield says of its length; the
+    // uncompressed size it declares is kept (as a limit for the unpacking).
+    for (const uint64_t recorded : std::vector<uint64_t>{11, 3, ~uint64_t{0}}) {
+        SCOPED_TRACE(recorded);
+        TGzParts p;
+        p.Flags = GzFlagExtra | GzFlagName;
+        p.Extra = SizeSubfield(recorded, 10);
+        p.Name = "n";
+        p.Body = Bytes(10, 0);
+        size_t headerLength = 0;
+        const Bytes gz = BuildGz(p, &headerLength);
+        TMemoryStream s(gz);
+        TGzFileInfo info;
+        ASSERT_EQ(ReadGzipHeader(s, info), rcOk);
+        EXPECT_EQ(s.Position(), static_cast<int64_t>(headerLength));
+        EXPECT_EQ(static_cast<uint64_t>(info.CSize), std::min<uint64_t>(recorded, INT64_MAX));
+        EXPECT_EQ(info.USize, 10);
+        EXPECT_TRUE(info.USizeDeclared);
+    }
+}
+
 TEST(GzipHeader, ZeroSizesInTheSubfieldCountAsAbsent) {
     TGzParts p;
     p.Flags = GzFlagExtra;
@@ -162,6 +184,10 @@ TEST(GzipHeader, ZeroSizesInTheSubfieldCountAsAbsent) {
     ASSERT_EQ(h.Code, 0u);
     EXPECT_EQ(h.CSize, 50);
     EXPECT_EQ(h.USize, 77);
+    TMemoryStream s(BuildGz(p));
+    TGzFileInfo info;
+    ASSERT_TRUE(ReadGzFileInfo(s, info));
+    EXPECT_FALSE(info.USizeDeclared);  // ISIZE: the size modulo 2^32
 }
 
 TEST(GzipHeader, NameCommentAndHeaderCrcAllPresent) {
@@ -212,12 +238,7 @@ TEST(GzipHeader, NotGzipAndTruncatedHeaders) {
         Bytes part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_EQ(Parse(part).Code, cut < 10 ? rcBadGzipHeader : rcReadFailed) << cut;
     }
-    // The subfield claims a body longer than the file holds.
-    TGzParts liar = p;
-    liar.Extra = SizeSubfield(11, 10);
-    EXPECT_EQ(Parse(BuildGz(liar)).Code, rcReadFailed);
-    liar.Extra = SizeSubfield(~0ULL, 10);
-    EXPECT_EQ(Parse(BuildGz(liar)).Code, rcReadFailed);
+
     // An unterminated name runs to the end of the file.
     Bytes open = {0x1F, 0x8B, 8, GzFlagName, 0, 0, 0, 0, 0, 3};
     open.resize(5000, 'n');

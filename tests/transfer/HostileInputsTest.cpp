@@ -125,7 +125,7 @@ TEST(HostileInputs, EachStopsWhereItsManifestSays) {
                 if (IsGzeFile(r.File)) {
                     EXPECT_TRUE(info.Encrypted);
                 } else {
-                    EXPECT_FALSE(GzipBodySound(*file, path));
+                    EXPECT_EQ(GzipBodySound(*file, path), r.Stage == "ok");
                 }
             }
             continue;
