@@ -177,6 +177,10 @@ TEST_F(DirectoryMode, MembersKeepTheirOwnNamesAndNeverReplaceEachOther) {
     EXPECT_EQ(Fe.SummaryInfo, "1 files copied - 1 errors");
     EXPECT_EQ(Fe.SummaryDetails, (std::vector<std::string>{"Error restoring file: " + S("twice.zip") + ":same.txt",
                                                            "   Error: Could not extract file (Zip)"}));
+    const auto failed = Fe.ItemsIn(TItemState::isFailed);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].Cause, TItemCause::icSameTarget);
+    EXPECT_EQ(failed[0].Member, "same.txt");
 }
 
 TEST_F(DirectoryMode, CancelInASubfolderEndsTheWholeRun) {
