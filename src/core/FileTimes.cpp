@@ -92,9 +92,10 @@ TFileTimes TimesToWrite(const TFileTimes& times, bool checkFuture, TFileTime now
         return out;
     }
     if (checkFuture) {
-        const TDateTime limit = FileTimeToDT(now) + 1.0;
+        // Compared as file times: a time beyond the year 9999 has no date value, and is in the future too.
+        const TFileTime limit = now + static_cast<TFileTime>(MsPerDay) * TicksPerMs;
         for (TFileTime* t : {&out.CreationTime, &out.LastAccessTime, &out.LastWriteTime})
-            if (FileTimeToDT(*t) > limit) *t = now;
+            if (*t > limit) *t = now;
     }
     return out;
 }

@@ -96,6 +96,15 @@ TEST(FileTimes, TimesToWriteRules) {
     EXPECT_EQ(w.LastAccessTime, now + 23 * 3600 * TicksPerSecond);    // 23 hours stays
     EXPECT_EQ(w.LastWriteTime, now + 86400 * TicksPerSecond);         // exactly one day stays
     EXPECT_EQ(TimesToWrite(future, false, now).CreationTime, future.CreationTime);
+
+    // Beyond the year 9999 (no date value there): in the future all the same.
+    const TFileTime year12000 = UnixToFileTime(316592985600LL, 0);
+    const TFileTime largest = ~TFileTime{0};
+    TFileTimes far{true, year12000, largest, now};
+    w = TimesToWrite(far, true, now);
+    EXPECT_EQ(w.CreationTime, now);
+    EXPECT_EQ(w.LastAccessTime, now);
+    EXPECT_EQ(w.LastWriteTime, now);
 }
 
 TEST(FileTimes, DosTimes) {
