@@ -107,11 +107,13 @@ std::string DropFirstDir(std::string_view dir, char delim) {
 
 std::string ShortenPathToWidth(std::string_view path, const TTextWidth& width, int maxWidth, char delim) {
     std::string result(path);
-    const size_t split = result.find_last_of(std::string {delim, ':'});
+    // ":" (drive or stream) ends a directory part only in Windows paths; elsewhere it is a name's own.
+    const bool windows = delim == '\\';
+    const size_t split = windows ? result.find_last_of("\\:") : result.rfind(delim);
     std::string dir = split == std::string::npos ? std::string() : result.substr(0, split + 1);
     const std::string name = split == std::string::npos ? result : result.substr(split + 1);
     std::string drive;
-    if (dir.size() >= 2 && dir[1] == ':') {
+    if (windows && dir.size() >= 2 && dir[1] == ':') {
         drive = dir.substr(0, 2);
         dir.erase(0, 2);
     }

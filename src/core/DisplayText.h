@@ -36,7 +36,8 @@ std::string ShortenPathChars(std::string_view path, int maxChars, char delim = k
 // Measures the display width of a text (in pixels of the font that will show it).
 using TTextWidth = std::function<int(std::string_view)>;
 // Drops directories from the front (drive kept as long as possible) until the path fits `maxWidth`;
-// a bare file name is returned even when it is too wide.
+// a bare file name is returned even when it is too wide. Only with the Windows delimiter "\" does
+// a ":" end the directory part and "X:" count as a drive.
 std::string ShortenPathToWidth(std::string_view path, const TTextWidth& width, int maxWidth,
                                char delim = kNativeDelim);
 // The directory text with its first directory replaced by ".../": "/a/b/" gives "/.../b/".

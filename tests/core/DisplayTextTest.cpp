@@ -142,6 +142,9 @@ TEST(ShortenPathToWidth, EndsEvenWithAMeasureThatNeverFits) {
     const TTextWidth huge = [](std::string_view) { return 1000000; };
     EXPECT_EQ(ShortenPathToWidth("/a/b/c/d/e/f.txt", huge, 10), "f.txt");
     EXPECT_EQ(ShortenPathToWidth("C:x", huge, 1, '\\'), "x");
+    // On this system a colon is part of a name.
+    EXPECT_EQ(ShortenPathToWidth("a:b.txt", huge, 1), "a:b.txt");
+    EXPECT_EQ(ShortenPathToWidth("/d/C:x/a:b.txt", huge, 1), "a:b.txt");
 }
 
 TEST(VersionText, DropsComponents) {
