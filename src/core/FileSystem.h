@@ -71,8 +71,9 @@ bool IsRealEntry(std::string_view name);
 bool IsDirEmpty(const std::string& dir);
 // Deletes base/sub (base alone when sub is empty) with everything in it and adds to the counters:
 // a deleted file (or symbolic link, which is removed as a link and never followed) to `files`, a
-// removed folder to `dirs`, every failed deletion to `errors`. A folder that keeps a file it could
-// not delete stays, and so do the folders above it.
+// removed folder to `dirs`, every failed deletion to `errors`. A read-only folder of the tree gets
+// its owner's write bit back before it is emptied. A folder that keeps a file it could not delete
+// stays, and so do the folders above it.
 void DeleteDirTree(const std::string& base, const std::string& sub, unsigned& dirs, unsigned& errors,
                    unsigned& files);
 

@@ -61,9 +61,19 @@ std::string Normalize(const std::string& path) {
 // Deletes the content of the open folder `dir`; true if every file went.
 bool DeleteContent(int dir, unsigned& dirs, unsigned& errors, unsigned& files);
 
+// Opens the folder `name` below `parent` for emptying it: a read-only folder gets its owner's write
+// bit back first, as read-only attributes are cleared before deleting (where that is not allowed,
+// the deletions below fail and are counted).
+int OpenForEmptying(int parent, const char* name, bool followLink) {
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && (st.st_mode & S_IWUSR) == 0) fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
+    return fd;
+}
+
 // Deletes the folder `name` below `parent` with its content.
 void DeleteFolderAt(int parent, const char* name, unsigned& dirs, unsigned& errors, unsigned& files) {
-    int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = OpenForEmptying(parent, name, false);
     if (fd < 0) {
         ++errors;
         return;
@@ -269,7 +279,7 @@ void DeleteDirTree(const std::string& base, const std::string& sub, unsigned& di
     if (StatAt(at.Fd(), at.Name(), false, self) != 0) return;
     if (self.IsLink()) {
         // The folder asked for is itself a link: its target's content goes, then the link.
-        int fd = openat(at.Fd(), at.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int fd = OpenForEmptying(at.Fd(), at.Name(), true);
         if (fd < 0) {
             ++errors;
             return;

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,19 +289,66 @@ TEST(FileSystem, Masks) {
 
 namespace {
 
-// Makes `path` undeletable; false when the system offers no way to do so.
-bool MakeUndeletable(const std::string& file) {
-    if (geteuid() == 0) return qvtest::Run("chattr +i " + qvtest::Quote(file) + " 2>/dev/null") == 0;
-    std::string dir = file.substr(0, file.rfind('/'));
-    return chmod(dir.c_str(), 0555) == 0;
+struct TDeleteCounts {
+    unsigned Dirs = 0, Errors = 0, Files = 0;
+};
+
+constexpr uid_t kNobody = 65534;
+
+// DeleteDirTree as a user the permission bits bind: as this process when it is not root, else in a
+// child process as the unprivileged user `kNobody` (the tree must be that user's). False when it
+// could not be run.
+bool DeleteAsUser(const std::string& base, const std::string& sub, TDeleteCounts& c) {
+    if (geteuid() != 0) {
+        DeleteDirTree(base, sub, c.Dirs, c.Errors, c.Files);
+        return true;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(fds[0]);
+        TDeleteCounts counts;
+        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+            setresuid(kNobody, kNobody, kNobody) != 0)
+            _exit(2);
+        DeleteDirTree(base, sub, counts.Dirs, counts.Errors, counts.Files);
+        _exit(write(fds[1], &counts, sizeof counts) == static_cast<ssize_t>(sizeof counts) ? 0 : 3);
+    }
+    close(fds[1]);
+    const bool got = read(fds[0], &c, sizeof c) == static_cast<ssize_t>(sizeof c);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void MakeDeletable(const std::string& file) {
-    if (geteuid() == 0) qvtest::Run("chattr -i " + qvtest::Quote(file) + " 2>/dev/null");
-    else chmod(file.substr(0, file.rfind('/')).c_str(), 0755);
+// Gives the tree below (and with) `path` to the user DeleteAsUser runs as.
+void GiveToUser(const std::string& path) {
+    if (geteuid() != 0) return;
+    ASSERT_EQ(qvtest::Run("chown -R " + std::to_string(kNobody) + " " + qvtest::Quote(path)), 0);
 }
 
 }  // namespace
+
+TEST(FileSystem, DeleteDirTreeEmptiesReadOnlyFolders) {
+    TempDir tmp;
+    const std::string base = tmp / "base";
+    ASSERT_TRUE(LongForceDirectories(base + "/t/ro/sub"));
+    qvtest::WriteText(base + "/t/ro/f", "");
+    qvtest::WriteText(base + "/t/ro/sub/g", "");
+    ASSERT_EQ(chmod((base + "/t/ro/sub").c_str(), 0555), 0);
+    ASSERT_EQ(chmod((base + "/t/ro").c_str(), 0555), 0);
+    ASSERT_EQ(chmod((base + "/t").c_str(), 0555), 0);
+    GiveToUser(tmp.Path());
+    TDeleteCounts c;
+    ASSERT_TRUE(DeleteAsUser(base, "t", c));
+    EXPECT_EQ(c.Errors, 0u);
+    EXPECT_EQ(c.Files, 2u);
+    EXPECT_EQ(c.Dirs, 3u);
+    EXPECT_FALSE(qvtest::Exists(base + "/t"));
+}
 
 TEST(FileSystem, DeleteDirTreeCounts) {
     TempDir tmp;
@@ -330,6 +379,8 @@ TEST(FileSystem, DeleteDirTreeCounts) {
 }
 
 TEST(FileSystem, DeleteDirTreeKeepsWhatHoldsAnUndeletableFile) {
+    // Undeletable: a read-only folder of another user, whose bits the deleting user may not change.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
     TempDir tmp;
     const std::string base = tmp / "base";
     ASSERT_TRUE(LongForceDirectories(base + "/x/y/locked"));
@@ -339,16 +390,18 @@ TEST(FileSystem, DeleteDirTreeKeepsWhatHoldsAnUndeletableFile) {
     qvtest::WriteText(base + "/x/other/h", "");
     const std::string stuck = base + "/x/y/locked/stuck";
     qvtest::WriteText(stuck, "");
-    if (!MakeUndeletable(stuck)) GTEST_SKIP() << "cannot make an undeletable file here";
+    GiveToUser(tmp.Path());
+    ASSERT_EQ(chown((base + "/x/y/locked").c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod((base + "/x/y/locked").c_str(), 0555), 0);
 
-    unsigned dirs = 0, errors = 0, files = 0;
-    DeleteDirTree(base, "", dirs, errors, files);
-    MakeDeletable(stuck);
+    TDeleteCounts c;
+    ASSERT_TRUE(DeleteAsUser(base, "", c));
     // One error for the file, one for each folder above it up to base (not empty).
-    EXPECT_EQ(errors, 1u + 3u);  // stuck; y, x and base fail as not empty; locked adds nothing
-    EXPECT_EQ(files, 3u);             // f, g, h
-    EXPECT_EQ(dirs, 1u);              // other
+    EXPECT_EQ(c.Errors, 1u + 3u);  // stuck; y, x and base fail as not empty; locked adds nothing
+    EXPECT_EQ(c.Files, 3u);        // f, g, h
+    EXPECT_EQ(c.Dirs, 1u);         // other
     EXPECT_TRUE(qvtest::Exists(stuck));
+    EXPECT_EQ(ModeOf(base + "/x/y/locked"), 0555u);
     EXPECT_FALSE(qvtest::Exists(base + "/x/other"));
     EXPECT_FALSE(qvtest::Exists(base + "/x/f"));
 }
