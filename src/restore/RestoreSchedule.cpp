@@ -102,6 +102,8 @@ void TRestoreJob::RestoreFromSchedule() {
 
     int64_t totalSize = 0, copiedSize = 0;
     size_t ahead = 0;
+    // Keys that differ only in case are one candidate already; their folders become one as well.
+    TFolderSpelling folders;
     for (size_t i = 0; i < n; ++i) {
         std::string k(list.Key(i));
         const std::string s = list.FullPath(i);
@@ -134,7 +136,7 @@ void TRestoreJob::RestoreFromSchedule() {
             std::string relDir, name;
             SplitPath(kind.Name, relDir, name);
             kind.Name = name;
-            rc = RestoreBackupFile(s, kind, FRun->Dir.get(), FTarget, relDir, false, true, item);
+            rc = RestoreBackupFile(s, kind, FRun->Dir.get(), FTarget, folders.Spell(relDir), false, true, item);
             item.Size = size;
             if (item.State == TItemState::isRestored) {
                 ++FRun->Copied;

@@ -101,6 +101,24 @@ void TCandidateList::Offer(std::string_view key, uint32_t start, uint32_t time, 
     if (FEntries.size() * 2 > FTable.size()) Grow();
 }
 
+std::string TFolderSpelling::Spell(std::string_view relDir) {
+    std::string out;
+    for (size_t start = 0; start < relDir.size();) {
+        size_t end = relDir.find(PathDelim, start);
+        if (end == std::string_view::npos) end = relDir.size();
+        const std::string asked(relDir.substr(0, end));
+        auto it = FFirst.find(asked);
+        if (it == FFirst.end()) {
+            std::string first = out.empty() ? std::string(relDir.substr(start, end - start))
+                                            : out + PathDelim + std::string(relDir.substr(start, end - start));
+            it = FFirst.emplace(asked, std::move(first)).first;
+        }
+        out = it->second;
+        start = end + 1;
+    }
+    return out;
+}
+
 size_t TCandidateList::MemoryUsed() const {
     size_t n = FEntries.capacity() * sizeof(TEntry) + FTable.capacity() * sizeof(uint32_t) +
                FSizes.capacity() * sizeof(uint64_t);

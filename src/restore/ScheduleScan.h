@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/CaseFold.h"
+
 namespace qv {
 
 class TCandidateList {
@@ -69,6 +71,17 @@ private:
     std::vector<std::string> FStarts;
     bool FKeepSizes = false;
     std::vector<uint64_t> FSizes;  // beside FEntries, with KeepSizes
+};
+
+// Folders below the target whose paths differ only in letter case are one folder, as on a file
+// system that ignores case (where the backups are made): the spelling asked for first is kept.
+class TFolderSpelling {
+public:
+    // `relDir` ("a/B/c", native delimiters) with every folder on the way spelt as it was first.
+    std::string Spell(std::string_view relDir);
+
+private:
+    TCaseFoldMap<std::string> FFirst;  // a folder path, any spelling -> its first spelling
 };
 
 // The scan of one backup base folder.

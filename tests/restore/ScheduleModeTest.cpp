@@ -1,6 +1,8 @@
 // Mode From schedule: backup sets (and drive folders) scanned for the newest copy before a day's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "RestoreTestUtil.h"
 #include "core/DisplayText.h"
 #include "core/FileSystem.h"
@@ -63,6 +65,32 @@ TEST_F(ScheduleMode, EqualTimesKeepTheCopyOfTheSetListedFirst) {
     ASSERT_TRUE(Job.Start());
     const std::string first = SetOrder().front();
     EXPECT_EQ(ReadText(D("same.txt")), "from " + first);
+}
+
+TEST_F(ScheduleMode, FoldersThatDifferOnlyInCaseBecomeOne) {
+    PutAt("BD1/Docs/a.txt", "a", kDay + 3600);
+    PutAt("BD1/DOCS/Sub/b.txt", "b", kDay + 3600);
+    PutAt("BD2/docs/SUB/c.txt", "c", kDay + 3600);
+    PutAt("BD2/docs/A.TXT", "newer a", kDay + 7200);  // one candidate with a.txt already
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(Fe.Infos.size(), 1u) << Fe.Dump();
+    // One folder on every level, spelt as the first candidate that reached it spells it.
+    std::vector<TFindData> top, docs;
+    ASSERT_EQ(ListFolder(Dst, top, TEntryData::edKind), 0);
+    ASSERT_EQ(top.size(), 1u) << ListFiles(Dst);
+    const auto key = std::find_if(Fe.Shown.begin(), Fe.Shown.end(),
+                                  [](const std::string& k) { return k.find('/') != std::string::npos; });
+    ASSERT_NE(key, Fe.Shown.end());
+    const std::string first = key->substr(0, key->find('/'));
+    EXPECT_EQ(top[0].Name, first);
+    ASSERT_EQ(ListFolder(Dst + "/" + first, docs, TEntryData::edKind), 0);
+    EXPECT_EQ(docs.size(), 2u) << ListFiles(Dst);  // the a.txt candidate and one Sub folder
+    std::string sub;
+    for (const auto& e : docs)
+        if (e.IsDir()) sub = e.Name;
+    EXPECT_TRUE(sub == "Sub" || sub == "SUB") << ListFiles(Dst);
+    EXPECT_EQ(ReadText(D(first + "/" + sub + "/b.txt")), "b");
+    EXPECT_EQ(ReadText(D(first + "/" + sub + "/c.txt")), "c");
 }
 
 TEST_F(ScheduleMode, DriveMaskTakesOnlyMatchingDriveFolders) {
