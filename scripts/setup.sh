@@ -10,7 +10,7 @@ packages=(
   gettext
   qt6-base-dev qt6-svg-dev qt6-translations-l10n fonts-dejavu-core desktop-file-utils
   clang libclang-rt-14-dev
-  p7zip-full zip unzip gzip libarchive-tools python3 time
+  p7zip-full zip unzip gzip libarchive-tools python3 time strace
   xvfb xauth
   libx11-dev libxft-dev libxrandr-dev libxtst-dev fonts-dejavu-core
   g++-mingw-w64-x86-64-posix wine

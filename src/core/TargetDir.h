@@ -46,9 +46,10 @@ public:
     // permission bits, which then replace the default ones at Commit). 0 or errno.
     int CopyAclFrom(const std::string& sourcePath);
     // Applies the final permission bits (0666 less the umask unless an ACL was copied, without
-    // write bits when read-only), closes the file and renames it over the final name. A symbolic
-    // link of that name is replaced as an entry, never followed; a folder of that name is refused
-    // with EISDIR. Returns 0 or errno; on failure the temporary file is removed.
+    // write bits when read-only), closes the file and renames it over the final name. A file that
+    // replaces an existing entry is flushed to disk first (a new one is not: see SyncFileSystem). A
+    // symbolic link of that name is replaced as an entry, never followed; a folder of that name is
+    // refused with EISDIR. Returns 0 or errno; on failure the temporary file is removed.
     int Commit();
     bool Committed() const { return FCommitted; }
     const std::string& FinalName() const { return FFinalName; }
@@ -100,6 +101,9 @@ public:
     int SetTimes(std::string_view rel, const TFileTimes& times, bool checkFuture, bool setAll) const;
     // Removes a file or link (not a folder); 0 or errno.
     int RemoveFile(std::string_view rel) const;
+    // Flushes everything written to the file system of this folder to disk (once at the end of a
+    // run, for the new files); 0 or errno (an error of writing back data of any file there).
+    int SyncFileSystem() const;
 
     // A pending file named `finalName` (one name, no delimiter) in the folder `relDir`, which must
     // exist. nullptr with errno in `err` on failure.

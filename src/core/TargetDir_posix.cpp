@@ -341,6 +341,17 @@ int TTargetDir::SetTimes(std::string_view rel, const TFileTimes& times, bool che
     return StampAt(dir, name.c_str(), -1, times, checkFuture, setAll);
 }
 
+int TTargetDir::SyncFileSystem() const {
+    // The root is held as a path descriptor, which syncfs does not take; a folder that may not be
+    // read is flushed with all the others.
+    TUniqueFd dir(openat(FRoot.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) {
+        sync();
+        return 0;
+    }
+    return syncfs(dir.Get()) == 0 ? 0 : errno;
+}
+
 int TTargetDir::RemoveFile(std::string_view rel) const {
     TUniqueFd owned;
     int dir;
@@ -453,6 +464,12 @@ int TPendingFile::Commit() {
         }
         err = errno == EEXIST ? LinkTempEntry(fd, FDir.Get(), FTempName) : errno;
     }
+    // A file that replaces another is on disk before the rename, so a power cut leaves the old file
+    // or the new one, never an empty one in its place. New files are flushed with the whole file
+    // system at the end of the run (SyncFileSystem).
+    struct stat existing;
+    if (err == 0 && fstatat(FDir.Get(), FFinalName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && fdatasync(fd) != 0)
+        err = errno;
     if (err == 0) err = FStream->Close();
     // rename never follows a link at the final name (the link entry itself is replaced) and
     // refuses to put a file over a folder (EISDIR).

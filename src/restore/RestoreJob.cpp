@@ -236,11 +236,26 @@ void TRestoreJob::Summarise(TRunSummary summary) {
     FFrontend.ShowSummary(summary);
 }
 
+void TRestoreJob::FlushTarget() {
+    if (!FRun->Dir || FRun->Copied == 0) return;
+    const int err = FRun->Dir->SyncFileSystem();
+    if (err == 0) return;
+    TItemRecord item;
+    item.Kind = TItemKind::ikFolder;
+    item.Source = FTarget;
+    item.Target = FTarget;
+    ItemStateFromCode(item, sevError + rcWriteFailed);
+    SetSystemError(item, err);
+    EndItem(item);
+    FRun->AddError(FTarget, item.Code);
+}
+
 void TRestoreJob::SummariseCopied() {
     if (!Writes()) {
         SummariseLook({});
         return;
     }
+    FlushTarget();
     const std::string text =
         FRun->Errors > 0 ? FormatText(Translate(texts::kFilesCopied) + Translate(texts::kJoin) + Translate(texts::kErrors),
                                       FRun->Copied, FRun->Errors)

@@ -117,6 +117,8 @@ private:
     bool Decides() const { return FKind == TRunKind::rkRestore || FKind == TRunKind::rkPlan; }
     // How a worker of this run treats its target.
     TTargetName WorkerTarget(TTargetDir* dir, const std::string& relDir, const std::string& name) const;
+    // Before the summary: what the run wrote is flushed to disk; a failure is an error of the run.
+    void FlushTarget();
     void CloseRun();
     void CloseRunIdle();
 

@@ -160,6 +160,7 @@ void TRestoreJob::RestoreFromSchedule() {
         CloseRun();
         return;
     }
+    FlushTarget();
     std::string format = Translate(texts::kScheduleCopied);
     std::string text;
     if (FRun->Errors > 0)

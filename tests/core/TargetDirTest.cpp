@@ -59,6 +59,15 @@ TEST(TargetDir, MakeDirsAndQueries) {
     EXPECT_EQ(t->MakeDirs("a/f.txt/sub"), ENOTDIR);
 }
 
+TEST(TargetDir, SyncFileSystem) {
+    TempDir tmp;
+    auto t = OpenTarget(tmp.Path());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->SyncFileSystem(), 0);
+    ASSERT_EQ(chmod(tmp.Path().c_str(), 0300), 0);  // writable, not readable: flushed all the same
+    EXPECT_EQ(t->SyncFileSystem(), 0);
+}
+
 TEST(TargetDir, UnsafeNamesAreRefused) {
     TempDir tmp;
     auto t = OpenTarget(tmp.Path());

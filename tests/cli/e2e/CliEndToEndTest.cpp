@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "CliFixture.h"
 
@@ -263,6 +265,49 @@ TEST_F(CliTest, PasswordSources) {
 }
 
 // Ctrl-C while a large file is copied: the file is abandoned, nothing of it stays, the summary comes.
+// What reaches the disk when, seen in the system calls: a file that replaces another is flushed
+// before its rename; new files are flushed once, with their file system, before the summary.
+TEST_F(CliTest, ReplacedFilesAreOnDiskBeforeTheRenameAndNewOnesBeforeTheSummary) {
+    if (!qvtest::HaveTool("strace") || qvtest::Run("strace -f -o /dev/null true") != 0) GTEST_SKIP() << "no strace here";
+    qvtest::Run("mkdir -p " + Quote(Backup) + " " + Quote(Target));
+    qvtest::WriteText(Backup + "/new.txt", "new");
+    qvtest::WriteText(Backup + "/old.txt", "replacement");
+    qvtest::WriteText(Target + "/old.txt", "the user's file");
+    const std::string trace = Dir / "trace";
+    ASSERT_EQ(qvtest::Run("strace -f -qq -s 64 -e trace=fdatasync,fsync,syncfs,sync,renameat,renameat2,linkat,write -o " +
+                          Quote(trace) + " " + Quote(clitest::CliPath()) + " dir --target " + Quote(Target) +
+                          " --yes --quiet --overwrite always " + Quote(Backup) + " </dev/null"),
+              0);
+    EXPECT_EQ(qvtest::ReadText(Target + "/old.txt"), "replacement");
+    std::vector<std::string> calls;
+    {
+        std::istringstream in(qvtest::ReadText(trace));
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("= -1") != std::string::npos) continue;  // tried and refused (a name taken)
+            for (const char* call : {"fdatasync(", "fsync(", "syncfs(", "sync(", "linkat(", "renameat(", "renameat2("})
+                if (line.find(call) != std::string::npos) {
+                    const bool named = line.find("\"new.txt\"") != std::string::npos || line.find("\"old.txt\"") != std::string::npos;
+                    calls.push_back(std::string(call) + (named ? (line.find("new.txt") != std::string::npos ? "new" : "old") : ""));
+                    break;
+                }
+            if (line.find("files copied") != std::string::npos) calls.push_back("summary");
+        }
+    }
+    auto at = [&](const std::string& what) {
+        return static_cast<size_t>(std::find(calls.begin(), calls.end(), what) - calls.begin());
+    };
+    const std::string all = ::testing::PrintToString(calls);
+    ASSERT_LT(at("summary"), calls.size()) << all;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "fdatasync("), 1) << all;  // the replaced file only
+    const size_t rename = std::min(at("renameat(old"), at("renameat2(old"));
+    ASSERT_LT(rename, calls.size()) << all;
+    EXPECT_LT(at("fdatasync("), rename) << all;
+    const size_t link = at("linkat(new");
+    ASSERT_LT(link, calls.size()) << all;
+    EXPECT_GT(at("syncfs("), std::max(link, rename)) << all;
+    EXPECT_LT(at("syncfs("), at("summary")) << all;
+}
+
 TEST_F(CliTest, InterruptDuringALargeFile) {
     qvtest::Run("mkdir -p " + Quote(Backup) + " " + Quote(Target));
     const std::string big = Backup + "/big.bin";
