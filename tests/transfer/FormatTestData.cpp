@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
 namespace qvtest {
 
 Bytes PyDeflate(const Bytes& data, int level) {
@@ -47,6 +51,26 @@ bool RunIn(const std::string& dir, const std::string& command) {
     int rc = Run("cd " + Quote(dir) + " && " + command, &out);
     EXPECT_EQ(rc, 0) << command << "\n" << out;
     return rc == 0;
+}
+
+std::vector<THostileCase> MakeHostileInputs(const std::string& dir) {
+    const std::string script = SourceDir() + "/scripts/make-hostile-inputs.py";
+    std::string out;
+    if (Run("python3 " + Quote(script) + " " + Quote(dir), &out) != 0) throw std::runtime_error("generator failed: " + out);
+    std::ifstream tsv(dir + "/expected.tsv");
+    std::vector<THostileCase> rows;
+    for (std::string line; std::getline(tsv, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string part; std::getline(fields, part, '\t');) f.push_back(part);
+        if (f.size() < 5) throw std::runtime_error("manifest line with fewer than 5 fields: " + line);
+        THostileCase c{f[0], f[1], f[3], f[4]};
+        c.Code = static_cast<uint32_t>(std::stoul(f[2], nullptr, 16));
+        for (size_t at; (at = c.Member.find("\\0")) != std::string::npos;) c.Member.replace(at, 2, 1, '\0');
+        rows.push_back(c);
+    }
+    return rows;
 }
 
 }  // namespace qvtest

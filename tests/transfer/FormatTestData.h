@@ -23,4 +23,13 @@ uint32_t Get32(const Bytes& in, size_t at);
 // Runs a shell command in `dir`; fails the current test (and returns false) when it does not succeed.
 bool RunIn(const std::string& dir, const std::string& command);
 
+// One row of the manifest of scripts/make-hostile-inputs.py: the file, the member ("-" for none,
+// as stored, with "\0" turned into a NUL byte), the code it must end with, where it stops, and why.
+struct THostileCase {
+    std::string File, Member, Stage, What;
+    uint32_t Code = 0;
+};
+// Runs the generator into `dir` and reads its manifest (throws when the generator fails).
+std::vector<THostileCase> MakeHostileInputs(const std::string& dir);
+
 }  // namespace qvtest

@@ -2,9 +2,6 @@
 // readers: each must stop where its manifest says, with the error number it names.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "FormatTestData.h"
 #include "core/FileStream.h"
 #include "transfer/Crc32.h"
@@ -18,36 +15,12 @@ using namespace qvtest;
 
 namespace {
 
-struct TRow {
-    std::string File, Member, Stage, What;
-    TResultCode Code = 0;
-};
-
-std::vector<TRow> MakeInputs(const TempDir& dir) {
-    std::string script = SourceDir() + "/scripts/make-hostile-inputs.py";
-    std::string out;
-    if (Run("python3 " + Quote(script) + " " + Quote(dir / "in"), &out) != 0)
-        throw std::runtime_error("generator failed: " + out);
-    std::ifstream tsv(dir / "in/expected.tsv");
-    std::vector<TRow> rows;
-    std::string line;
-    while (std::getline(tsv, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        TRow r;
-        std::string code;
-        std::getline(fields, r.File, '\t');
-        std::getline(fields, r.Member, '\t');
-        std::getline(fields, code, '\t');
-        std::getline(fields, r.Stage, '\t');
-        std::getline(fields, r.What, '\t');
-        r.Code = static_cast<TResultCode>(std::stoul(code, nullptr, 16));
-        // "\0" stands for a NUL byte; names are compared in their native form.
-        for (size_t at; (at = r.Member.find("\\0")) != std::string::npos;) r.Member.replace(at, 2, 1, '\0');
+// The manifest's rows, member names in their native form.
+std::vector<THostileCase> MakeInputs(const TempDir& dir) {
+    std::vector<THostileCase> rows = MakeHostileInputs(dir / "in");
+    for (THostileCase& r : rows)
         for (char& c : r.Member)
             if (c == '\\') c = '/';
-        rows.push_back(r);
-    }
     return rows;
 }
 
@@ -103,9 +76,9 @@ bool GzipBodySound(TStream& s, const std::string& path) {
 
 TEST(HostileInputs, EachStopsWhereItsManifestSays) {
     TempDir dir;
-    std::vector<TRow> rows = MakeInputs(dir);
+    std::vector<THostileCase> rows = MakeInputs(dir);
     ASSERT_GE(rows.size(), 25u);
-    for (const TRow& r : rows) {
+    for (const THostileCase& r : rows) {
         if (r.Stage == "engine") continue;  // made and checked where the engine is
         SCOPED_TRACE(r.File + " " + r.Member + ": " + r.What);
         const std::string path = dir / ("in/" + r.File);

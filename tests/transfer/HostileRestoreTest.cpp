@@ -2,9 +2,7 @@
 // (wrong password, one flipped ciphertext byte), restored by the worker of its kind: each ends with
 // its code, writes nothing outside the target folder and leaves the existing file at the target
 // name byte for byte as it was.
-#include <fstream>
-#include <sstream>
-
+#include "FormatTestData.h"
 #include "WorkerBackupWriter.h"
 #include "WorkerTestUtil.h"
 #include "core/ResultCodes.h"
@@ -18,30 +16,7 @@ using namespace qvtest;
 
 namespace {
 
-struct TCase {
-    std::string File, Member, Stage, What;
-    TResultCode Code = 0;
-};
-
-std::vector<TCase> ReadExpected(const std::string& path) {
-    std::vector<TCase> cases;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string part;
-        while (std::getline(ss, part, '\t')) f.push_back(part);
-        if (f.size() < 5) continue;
-        TCase c{f[0], f[1], f[3], f[4]};
-        c.Code = static_cast<TResultCode>(std::stoul(f[2], nullptr, 16));
-        const auto nul = c.Member.find("\\0");
-        if (nul != std::string::npos) c.Member.replace(nul, 2, std::string(1, '\0'));
-        cases.push_back(c);
-    }
-    return cases;
-}
+using TCase = THostileCase;
 
 // Every path below `root` except those below `skip`, with its size.
 std::set<std::string> Tree(const std::string& root, const std::string& skip) {
@@ -108,10 +83,7 @@ protected:
 };
 
 TEST_F(HostileRestoreTest, GeneratedFiles) {
-    const std::string script = SourceDir() + "/scripts/make-hostile-inputs.py";
-    if (!Exists(script)) GTEST_SKIP() << "no generator";
-    ASSERT_EQ(qvtest::Run("python3 " + Quote(script) + " " + Quote(Tmp / "in")), 0);
-    const auto cases = ReadExpected(Tmp / "in/expected.tsv");
+    const auto cases = MakeHostileInputs(Tmp / "in");
     ASSERT_GT(cases.size(), 20u);
     for (const auto& c : cases) {
         if (c.Stage == "engine") continue;
