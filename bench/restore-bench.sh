@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Side-by-side runs of the restore engine against tar and find on trees in /dev/shm.
-#   bench/restore-bench.sh BUILD_DIR [dir|schedule|all]
+# Side-by-side runs of the restore engine against tar and find on trees in /dev/shm (or in the
+# folder QV_BENCH_DIR names, e.g. one on disk).
+#   bench/restore-bench.sh BUILD_DIR [dir|dir-replace|schedule|schedule-distinct|all]
 # dir:      100,000 files of 1-8 KiB in 1,000 folders, restored by mode Directory, against
 #           "tar -C src -cf - . | tar -C dst -xf -".
+# dir-replace: the same tree restored into an empty folder (every file new), then once more into
+#           that folder (every file replaces one), three rounds; no peer.
 # schedule[-distinct]: 10 backup sets x 100,000 empty files (1,000 folders each), scanned by mode From
 #           schedule, against "find BASE -type f -printf '%T@ %p\n'"; peak memory per candidate.
 # The trees are made once per call and removed at the end.
@@ -10,12 +13,13 @@ set -euo pipefail
 BUILD=${1:?build folder}
 WHAT=${2:-all}
 BENCH=$BUILD/bin/qv_bench_restore
-ROOT=$(mktemp -d /dev/shm/qvrestore-bench.XXXXXX)
+ROOT=$(mktemp -d "${QV_BENCH_DIR:-/dev/shm}/qvrestore-bench.XXXXXX")
 trap 'rm -rf "$ROOT"' EXIT
+echo "trees in $ROOT ($(df --output=fstype "$ROOT" | tail -1))"
 
 now() { date +%s.%N; }
 
-if [[ $WHAT == dir || $WHAT == all ]]; then
+if [[ $WHAT == dir* || $WHAT == all ]]; then
   python3 - "$ROOT/src" <<'PY'
 import os, random, sys
 root = sys.argv[1]
@@ -32,6 +36,12 @@ for d in range(1000):
 PY
   sync
   for run in 1 2 3; do
+    if [[ $WHAT == dir-replace ]]; then
+      rm -rf "$ROOT/dst" && sync
+      echo -n "new files, run $run:      " && "$BENCH" dir "$ROOT/src" "$ROOT/dst"
+      echo -n "replacing files, run $run: " && "$BENCH" dir "$ROOT/src" "$ROOT/dst"
+      continue
+    fi
     rm -rf "$ROOT/tar" && mkdir "$ROOT/tar"
     t0=$(now); tar -C "$ROOT/src" -cf - . | tar -C "$ROOT/tar" -xf -; t1=$(now)
     echo "tar run $run: $(python3 -c "print('%.3f s, %.0f files/s' % ($t1-$t0, 100000/($t1-$t0)))")"

@@ -1,7 +1,11 @@
 # Shared build rules: warnings and sanitizers for our own code, one library per source folder,
 # one test binary per subsystem with its CTest label, and message catalogs beside the binaries.
 
-set(QV_WARNINGS -Wall -Wextra -Werror)
+set(QV_WARNINGS -Wall -Wextra)
+# Errors in the project's own builds only: a user's build with another compiler still succeeds.
+if(QV_WERROR)
+  list(APPEND QV_WARNINGS -Werror)
+endif()
 # GCC 12 at -O3 reports a false -Wrestrict inside std::string concatenation (libstdc++ char_traits).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND QV_WARNINGS -Wno-restrict)
@@ -33,13 +37,6 @@ function(qv_library name)
   foreach(ex ${ARG_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()
-  if(NOT srcs)
-    # A layer that holds only headers so far.
-    add_library(qv_${name} INTERFACE)
-    target_include_directories(qv_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(qv_${name} INTERFACE ${ARG_DEPENDS})
-    return()
-  endif()
   add_library(qv_${name} STATIC ${srcs})
   target_include_directories(qv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(qv_${name} PUBLIC ${ARG_DEPENDS})
@@ -80,9 +77,7 @@ endfunction()
 
 # The version record embedded in every executable (read back by ReadVersionInfo).
 function(qv_embed_version target)
-  if(TARGET qv_version_record)
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:qv_version_record>)
-  endif()
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:qv_version_record>)
 endfunction()
 
 # qv_executable(qvrestore-cli SOURCES ... DEPENDS ...)
