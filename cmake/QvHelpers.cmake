@@ -77,7 +77,10 @@ endfunction()
 
 # The version record embedded in every executable (read back by ReadVersionInfo).
 function(qv_embed_version target)
-  target_sources(${target} PRIVATE $<TARGET_OBJECTS:qv_version_record>)
+  # The Windows build has no version record yet.
+  if(TARGET qv_version_record)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:qv_version_record>)
+  endif()
 endfunction()
 
 # qv_executable(qvrestore-cli SOURCES ... DEPENDS ...)
