@@ -16,6 +16,7 @@ inline constexpr const char* kReasonFolderUnreadable = "The folder cannot be rea
 inline constexpr const char* kReasonFolderLink = "A link to a folder, which is not followed";
 inline constexpr const char* kReasonNoPassword = "Decryption failed: no password given";
 inline constexpr const char* kReasonWrongPassword = "Decryption failed: wrong password or damaged data";
+inline constexpr const char* kReasonSameTarget = "Another member of the archive has been restored to the same name";
 
 // ---- lines of a list, a search, the versions and a plan ----
 // The stored form of a file, in a column of its own.

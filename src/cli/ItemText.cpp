@@ -22,6 +22,7 @@ std::string ItemReason(const TItemRecord& item) {
         case TItemCause::icFolderLink: return Translate(kReasonFolderLink);
         case TItemCause::icNoPassword: return Translate(kReasonNoPassword);
         case TItemCause::icWrongPassword: return Translate(kReasonWrongPassword);
+        case TItemCause::icSameTarget: return Translate(kReasonSameTarget);
         case TItemCause::icFolderUnreadable:
             return FormatText(Translate(kReasonFolderUnreadable), item.SystemText);
         case TItemCause::icGzipHeader:
@@ -68,6 +69,7 @@ const char* CauseName(TItemCause cause) {
         case TItemCause::icNoPassword: return "no-password";
         case TItemCause::icWrongPassword: return "wrong-password";
         case TItemCause::icFolderLink: return "folder-link";
+        case TItemCause::icSameTarget: return "same-target";
     }
     return nullptr;
 }

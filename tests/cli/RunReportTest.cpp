@@ -139,6 +139,8 @@ TEST(ItemText, ReasonOfEveryCause) {
         {Item("/b/ln", TItemState::isFailed, TItemCause::icFolderLink), "A link to a folder, which is not followed"},
         {Item("/b/x.enc", TItemState::isFailed, TItemCause::icWrongPassword),
          "Decryption failed: wrong password or damaged data"},
+        {Item("/b/a.zip", TItemState::isFailed, TItemCause::icSameTarget, sevError + rcExtractFailed + opZip),
+         "Another member of the archive has been restored to the same name"},
     };
     for (const TCase& c : cases) EXPECT_EQ(ItemReason(c.Record), c.Reason) << c.Record.Source;
     EXPECT_EQ(ItemName(Member("/b/a.zip", "x/y", TItemState::isFailed)), "/b/a.zip:x/y");
