@@ -274,7 +274,8 @@ TEST_F(CliTest, ReplacedFilesAreOnDiskBeforeTheRenameAndNewOnesBeforeTheSummary)
     qvtest::WriteText(Backup + "/old.txt", "replacement");
     qvtest::WriteText(Target + "/old.txt", "the user's file");
     const std::string trace = Dir / "trace";
-    ASSERT_EQ(qvtest::Run("strace -f -qq -s 64 -e trace=fdatasync,fsync,syncfs,sync,renameat,renameat2,linkat,write -o " +
+    // The leak checker of the sanitizer build cannot run under a tracer.
+    ASSERT_EQ(qvtest::Run("ASAN_OPTIONS=detect_leaks=0 strace -f -qq -s 64 -e trace=fdatasync,fsync,syncfs,sync,renameat,renameat2,linkat,write -o " +
                           Quote(trace) + " " + Quote(clitest::CliPath()) + " dir --target " + Quote(Target) +
                           " --yes --quiet --overwrite always " + Quote(Backup) + " </dev/null"),
               0);
