@@ -214,7 +214,8 @@ inline constexpr const char* kHelpJsonValues =
     "  REASON: kept: \"never\", \"not-newer\" (time_diff = backup - target, seconds), \"one-hour\";\n"
     "  skipped: \"skipped-by-user\", \"cancelled\", \"stopped\"; failed: \"read-only-kept\", \"not-found\",\n"
     "  \"not-a-file\", \"gzip-header\", \"not-in-archive\", \"no-member\", \"folder-unreadable\",\n"
-    "  \"folder-link\", \"no-password\", \"wrong-password\", or null when the code says it all.";
+    "  \"folder-link\", \"no-password\", \"wrong-password\", \"same-target\",\n"
+    "  or null when the code says it all.";
 inline constexpr const char* kHelpVerifyOutput =
     "Every file is read as its restore reads it: the gzip header, the deflate data, the CRC-32 and length, the\n"
     "authentication code of an encrypted record, a member's CRC and sizes; nothing is written anywhere. Each\n"

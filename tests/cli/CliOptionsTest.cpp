@@ -350,7 +350,7 @@ TEST_F(CliOptionsTest, HelpShowsAnExamplePerModeAndTheExitStatus) {
         const std::string name = qv::StateName(static_cast<qv::TItemState>(i));
         EXPECT_NE(p.Out.find("\"" + name + "\""), std::string::npos) << name;
     }
-    for (int i = 1; i <= static_cast<int>(qv::TItemCause::icFolderLink); ++i) {
+    for (int i = 1; i <= static_cast<int>(qv::TItemCause::icSameTarget); ++i) {
         const char* name = qv::CauseName(static_cast<qv::TItemCause>(i));
         ASSERT_NE(name, nullptr) << i;
         EXPECT_NE(p.Out.find(std::string("\"") + name + "\""), std::string::npos) << name;
