@@ -1,9 +1,9 @@
 // Mode Directory: everything below a backup folder, an archive or a folder inside an archive,
 // keeping the folder structure.
-#include <cerrno>
 
 #include "core/CaseFold.h"
 #include "core/ResultText.h"
+#include "core/SystemError.h"
 #include "core/TargetDir.h"
 #include "core/Translate.h"
 #include "core/FileSystem.h"
@@ -65,7 +65,7 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
     std::vector<TFindData> entries;
     if (const int err = ListFolder(folder, entries, TEntryData::edKind); err != 0) {
         // Nothing below it can be restored: an error of its own, which the window's list leaves out.
-        EndFolderFailure(folder, rel.empty() && err == ENOENT ? TItemCause::icNotFound : TItemCause::icFolderUnreadable,
+        EndFolderFailure(folder, rel.empty() && IsNoEntryError(err) ? TItemCause::icNotFound : TItemCause::icFolderUnreadable,
                          err);
         return;
     }

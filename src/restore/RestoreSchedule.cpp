@@ -8,6 +8,7 @@
 #include "core/DisplayText.h"
 #include "core/Translate.h"
 #include "core/FileSystem.h"
+#include "core/SystemError.h"
 #include "restore/RestoreJob.h"
 #include "restore/RestoreRun.h"
 #include "restore/RestoreTexts.h"
@@ -55,7 +56,7 @@ void TRestoreJob::RestoreFromSchedule() {
         // A base folder that cannot be listed finds nothing, and says why.
         std::vector<TFindData> sets;
         if (const int err = ListFolder(source, sets, TEntryData::edKind); err != 0) {
-            EndFolderFailure(selected, err == ENOENT ? TItemCause::icNotFound : TItemCause::icFolderUnreadable, err);
+            EndFolderFailure(selected, IsNoEntryError(err) ? TItemCause::icNotFound : TItemCause::icFolderUnreadable, err);
         }
     }
     // The scan lets the frontend process its events now and then, so a long scan can be stopped.

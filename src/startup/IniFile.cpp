@@ -3,11 +3,12 @@
 
 #include "startup/IniFileIo.h"
 
+#include "core/SystemError.h"
+
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
-#include <cerrno>
 #include <charconv>
 #include <string>
 
@@ -79,7 +80,7 @@ TIniLoad TIniFile::Load() {
     FData = std::make_unique<TData>();
     std::string content;
     const int err = ReadWholeFile(FFileName, content);
-    if (err == ENOENT || err == ENOTDIR) return FLoad = TIniLoad::ilMissing;
+    if (IsNoEntryError(err) || err == errNotFolder) return FLoad = TIniLoad::ilMissing;
     if (err) return FLoad = TIniLoad::ilUnreadable;
     // The parser stops at a NUL byte and would drop the rest on the next save.
     if (content.find('\0') != std::string::npos) return FLoad = TIniLoad::ilUnparsable;

@@ -1,13 +1,13 @@
 #include "transfer/CopyThread.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "core/FileAttr.h"
 #include "core/FileStream.h"
 #include "core/FileSystem.h"
 #include "core/FileTimes.h"
 #include "core/SafeName.h"
+#include "core/SystemError.h"
 #include "core/TargetDir.h"
 #include "transfer/Crc32.h"
 #include "transfer/Inflate.h"
@@ -145,7 +145,7 @@ TResultCode TargetObstacle(const TTargetName& target, bool overwrite, int& sysEr
     if (target.Dir == nullptr) return 0;  // a probe into a folder still to be made
     const int existing = target.Dir->GetAttr(rel);
     if (existing >= 0 && (existing & faDirectory)) {
-        sysError = EISDIR;
+        sysError = errIsFolder;
         return sevError + rcCreateFailed;
     }
     if (existing >= 0 && (existing & faReadOnly) && !overwrite) {
@@ -270,12 +270,12 @@ TResultCode TCopyThread::CopyFileData(int64_t length) {
             int err = 0;
             const int64_t r = KernelCopy(in->Fd(), inBase + done + moved, out->Fd(), outBase + done + moved,
                                          static_cast<size_t>(n - moved), err);
-            if (r < 0 && err == ENOSYS && done + moved == 0) {
+            if (r < 0 && err == errNotSupported && done + moved == 0) {
                 return CopyBlocks(*sSource, length, true, acCopy);  // not possible here: through the buffer
             }
             if (r < 0) {
                 FSysError = err;
-                return sevError + ((err == ENOSPC || err == EDQUOT) ? rcLowDiskSpace : rcWriteFailed);
+                return sevError + (IsMediumFullError(err) ? rcLowDiskSpace : rcWriteFailed);
             }
             if (r == 0) return sevError + rcReadFailed;  // the source ended early
             moved += r;

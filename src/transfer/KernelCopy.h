@@ -7,8 +7,9 @@
 namespace qv {
 
 // Copies up to n bytes from inFd at inOffset to outFd at outOffset. Returns the bytes copied
-// (0 when the source ends at inOffset), or -1 with errno in `err`. `err` is ENOSYS when the system
-// cannot do this for these two files (the caller then copies through a buffer).
+// (0 when the source ends at inOffset), or -1 with the system's error number in `err`. `err` is
+// errNotSupported when the system cannot do this for these two files (the caller then copies
+// through a buffer).
 int64_t KernelCopy(int inFd, int64_t inOffset, int outFd, int64_t outOffset, size_t n, int& err);
 
 }  // namespace qv

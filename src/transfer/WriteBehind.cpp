@@ -1,9 +1,9 @@
 #include "transfer/WriteBehind.h"
 
-#include <cerrno>
 #include <exception>
 
 #include "core/Stream.h"
+#include "core/SystemError.h"
 
 namespace qv {
 
@@ -11,7 +11,7 @@ TResultCode WriteToTarget(TStream& dest, const uint8_t* data, size_t n, int& osE
     if (n == 0) return 0;
     try {
         if (dest.Write(data, n) < n) {
-            osError = ENOSPC;
+            osError = errMediumFull;
             return sevError + rcLowDiskSpace;
         }
     } catch (const EStreamError& e) {

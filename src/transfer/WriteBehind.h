@@ -22,7 +22,7 @@ namespace qv {
 class TStream;
 
 // Writes n bytes to dest: 0, medium full (0x107) or write failure (0x105), with sevError; the
-// system's error number of a failure goes to `osError` (ENOSPC for a medium that took less).
+// system's error number of a failure goes to `osError` (errMediumFull for a medium that took less).
 TResultCode WriteToTarget(TStream& dest, const uint8_t* data, size_t n, int& osError);
 
 class TWriteBehind {
