@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/PathText.h"
+
 namespace qv {
 
 // The platform's path delimiter, the default of the path-shortening helpers.
-inline constexpr char kNativeDelim = '/';
+inline constexpr char kNativeDelim = PathDelim;
 // The line break inside multi-line texts on this platform.
 inline constexpr const char* kLineBreak = "\n";
 

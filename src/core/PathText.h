@@ -1,18 +1,22 @@
 #pragma once
 // Path text helpers: pure string functions on UTF-8 paths.
 //
-// They take the delimiter of the platform by default ("/" here). Passing '\\' gives the rules of
-// Windows paths, where in addition a ":" (drive or stream) makes a name absolute; backups and
-// archives made on Windows are read with those rules.
+// They take the delimiter of the platform by default ("/" on POSIX systems, "\\" on Windows).
+// Passing '\\' gives the rules of Windows paths, where in addition a ":" (drive or stream) makes a
+// name absolute; backups and archives made on Windows are read with those rules on every system.
 #include <string>
 #include <string_view>
 
 namespace qv {
 
+#ifdef _WIN32
+inline constexpr char PathDelim = '\\';
+#else
 inline constexpr char PathDelim = '/';
+#endif
 
 // The Windows extended-length form ("\\?\C:\x", "\\?\UNC\srv\share\x"); only adds the prefix.
-// The POSIX file helpers never need it; it is kept for names written in Windows form.
+// The Windows file helpers pass every path through it; the POSIX ones never need it.
 std::string MakeLongPath(std::string_view path);
 
 // Empty for an empty path, else the path with one trailing delimiter (added only if missing).
