@@ -1,5 +1,6 @@
 // System information on Linux: XDG folders, user and host names, kernel version, locale language.
 #include "core/SysInfo.h"
+#include "core/SysInfoPlatform.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <vector>
 
 namespace qv {
@@ -94,8 +94,10 @@ std::string ReadProgramFile() {
     }
 }
 
+}  // namespace
+
 // mkdir -p with private modes for folders we create (the XDG rule for configuration folders).
-bool MakeDirectories(const std::string& path) {
+bool MakeSettingsFolders(const std::string& path) {
     if (path.empty()) return false;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
@@ -109,30 +111,6 @@ bool MakeDirectories(const std::string& path) {
     }
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-std::mutex gAppSubDirLock;
-std::string gAppSubDir = "Quorvel5/";
-
-struct TLanguage {
-    const char* Code;
-    uint16_t Primary;
-};
-
-// ISO 639-1 codes and the primary-language numbers of the Windows language identifiers.
-constexpr TLanguage kLanguages[] = {
-    {"af", 0x36}, {"ar", 0x01}, {"az", 0x2C}, {"be", 0x23}, {"bg", 0x02}, {"bs", 0x1A}, {"ca", 0x03},
-    {"cs", 0x05}, {"cy", 0x52}, {"da", 0x06}, {"de", 0x07}, {"el", 0x08}, {"en", 0x09}, {"es", 0x0A},
-    {"et", 0x25}, {"eu", 0x2D}, {"fa", 0x29}, {"fi", 0x0B}, {"fo", 0x38}, {"fr", 0x0C}, {"ga", 0x3C},
-    {"gl", 0x56}, {"he", 0x0D}, {"hi", 0x39}, {"hr", 0x1A}, {"hu", 0x0E}, {"hy", 0x2B}, {"id", 0x21},
-    {"is", 0x0F}, {"it", 0x10}, {"ja", 0x11}, {"ka", 0x37}, {"kk", 0x3F}, {"ko", 0x12}, {"lt", 0x27},
-    {"lv", 0x26}, {"mk", 0x2F}, {"ms", 0x3E}, {"nb", 0x14}, {"nl", 0x13}, {"nn", 0x14}, {"no", 0x14},
-    {"pl", 0x15}, {"pt", 0x16}, {"rm", 0x17}, {"ro", 0x18}, {"ru", 0x19}, {"sk", 0x1B}, {"sl", 0x24},
-    {"sq", 0x1C}, {"sr", 0x1A}, {"sv", 0x1D}, {"sw", 0x41}, {"th", 0x1E}, {"tr", 0x1F}, {"uk", 0x22},
-    {"ur", 0x20}, {"uz", 0x43}, {"vi", 0x2A}, {"zh", 0x04},
-};
-constexpr uint16_t kSubLangDefault = 0x01;
-
-}  // namespace
 
 std::string GetSpecialFolder(int folder) {
     switch (folder) {
@@ -153,56 +131,9 @@ std::string GetSpecialFolder(int folder) {
     }
 }
 
-void SetAppSubDir(const std::string& subDir) {
-    std::lock_guard lock(gAppSubDirLock);
-    gAppSubDir = subDir;
-    // Start-up may hand over the name with the other platform's delimiter ("Quorvel5\").
-    if (!gAppSubDir.empty() && gAppSubDir.back() == '\\') gAppSubDir.back() = '/';
-}
-
-std::string AppSubDir() {
-    std::lock_guard lock(gAppSubDirLock);
-    return gAppSubDir;
-}
-
-void GetProgramFolders(std::string& settings, std::string& documents, std::string& programFiles, bool create) {
-    const std::string appData = GetSpecialFolder(CSIDL_APPDATA);
-    if (appData.empty()) {
-        settings = PrgPath();
-    } else {
-        std::string sub = AppSubDir();
-        settings = appData + "/" + sub;
-        if (!settings.empty() && settings.back() != '/') settings += '/';
-        if (create && !MakeDirectories(WithoutTrailingDelim(settings))) settings = PrgPath();
-    }
-    documents = GetSpecialFolder(CSIDL_PERSONAL) + "/";
-    programFiles = GetSpecialFolder(CSIDL_PROGRAM_FILES) + "/";
-}
-
 const std::string& ProgramFile() {
     static const std::string file = ReadProgramFile();
     return file;
-}
-
-const std::string& PrgPath() {
-    static const std::string path = [] {
-        const std::string& file = ProgramFile();
-        const size_t slash = file.rfind('/');
-        return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
-    }();
-    return path;
-}
-
-const std::string& PrgName() {
-    static const std::string name = [] {
-        const std::string& file = ProgramFile();
-        const size_t slash = file.rfind('/');
-        std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-        const size_t dot = base.rfind('.');
-        if (dot != std::string::npos && dot > 0) base.erase(dot);
-        return base;
-    }();
-    return name;
 }
 
 std::string GetWindowsDir() { return "/etc"; }
@@ -270,16 +201,6 @@ void GetWinVersion(TWinVersion& version) {
 }
 
 bool IsNative64() { return sizeof(void*) == 8; }
-
-uint16_t LanguageIdFromLocaleName(std::string_view name) {
-    const size_t end = name.find_first_of("_.@-");
-    std::string code(name.substr(0, end));
-    for (char& c : code)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    for (const TLanguage& lang : kLanguages)
-        if (code == lang.Code) return static_cast<uint16_t>((kSubLangDefault << 10) | lang.Primary);
-    return 0;
-}
 
 uint16_t GetUserUILanguage() {
     // LANGUAGE is a colon-separated priority list; its first entry counts.
