@@ -1,11 +1,10 @@
-// Lookups in the message catalogs and the safe filling of translated C-style formats.
+// The text domains of the program and the lookups in their catalogs (the library that reads them is
+// the platform half, Translate_posix.cpp / Translate_win32.cpp).
 #include "core/Translate.h"
 
 #include "core/FileSystem.h"
 #include "core/SysInfo.h"
 #include "core/TranslatePlatform.h"
-
-#include <libintl.h>
 
 #include <algorithm>
 #include <mutex>
@@ -24,12 +23,6 @@ std::vector<std::string>& Domains() {
 // Set by InitTranslations: later registrations are bound at once.
 bool gTranslationsBound = false;
 
-void BindTextDomain(const std::string& domain) {
-    const std::string dir = LocaleDir();
-    ::bindtextdomain(domain.c_str(), dir.c_str());
-    ::bind_textdomain_codeset(domain.c_str(), "UTF-8");
-}
-
 }  // namespace
 
 std::string LocaleDir() {
@@ -43,10 +36,9 @@ std::string LocaleDir() {
 bool InitTranslations(std::string_view langCode) {
     const bool ok = SetMessagesLanguage(langCode);
     std::lock_guard lock(gDomainLock);
-    for (const std::string& domain : Domains()) BindTextDomain(domain);
+    for (const std::string& domain : Domains()) BindTextDomain(domain, LocaleDir());
     gTranslationsBound = true;
-    // Choosing the default domain also tells gettext to drop the translations it has cached.
-    ::textdomain(kDomainDefault);
+    TranslationsBound();
     return ok;
 }
 
@@ -56,7 +48,7 @@ void RegisterTextDomain(const std::string& domain) {
     std::vector<std::string>& domains = Domains();
     if (std::find(domains.begin(), domains.end(), domain) != domains.end()) return;
     domains.push_back(domain);
-    if (gTranslationsBound) BindTextDomain(domain);
+    if (gTranslationsBound) BindTextDomain(domain, LocaleDir());
 }
 
 std::vector<std::string> RegisteredTextDomains() {
@@ -67,7 +59,7 @@ std::vector<std::string> RegisteredTextDomains() {
 std::string Translate(const char* domain, const char* msgid) {
     // An empty msgid would return the catalog's header.
     if (!msgid || !*msgid) return {};
-    const char* text = ::dgettext(domain, msgid);
+    const char* text = LookUpText(domain, msgid);
     return text ? std::string(text) : std::string(msgid);
 }
 

@@ -1,5 +1,9 @@
-// Selecting the catalog language with glibc's gettext.
+// Selecting the catalog language and looking texts up with glibc's gettext.
 #include "core/TranslatePlatform.h"
+
+#include "core/Translate.h"
+
+#include <libintl.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -46,5 +50,15 @@ bool SetMessagesLanguage(std::string_view langCode) {
     if (!langCode.empty()) ::setenv("LANGUAGE", std::string(langCode).c_str(), 1);
     return ok;
 }
+
+void BindTextDomain(const std::string& domain, const std::string& localeDir) {
+    ::bindtextdomain(domain.c_str(), localeDir.c_str());
+    ::bind_textdomain_codeset(domain.c_str(), "UTF-8");
+}
+
+// Choosing the default domain also tells gettext to drop the translations it has cached.
+void TranslationsBound() { ::textdomain(kDomainDefault); }
+
+const char* LookUpText(const char* domain, const char* msgid) { return ::dgettext(domain, msgid); }
 
 }  // namespace qv
