@@ -13,7 +13,7 @@ packages=(
   p7zip-full zip unzip gzip libarchive-tools python3 time strace
   xvfb xauth
   libx11-dev libxft-dev libxrandr-dev libxtst-dev fonts-dejavu-core
-  g++-mingw-w64-x86-64-posix wine
+  g++-mingw-w64-x86-64-posix wine libz-mingw-w64-dev libgnutls30
   dpkg-dev file lintian appstream pandoc man-db bash-completion
 )
 missing=()
