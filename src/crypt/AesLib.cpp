@@ -1,10 +1,10 @@
 #include "crypt/AesLib.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <exception>
 #include <thread>
+
+#include "crypt/SecureMemory.h"
 
 namespace qv {
 namespace {
@@ -35,10 +35,10 @@ TCrypt::TCrypt(std::string_view password, int mode, uint32_t bufSize)
 
 TCrypt::~TCrypt() {
     FKeys->Clear();
-    OPENSSL_cleanse(FPwd.data(), FPwd.size());
+    SecureWipe(FPwd.data(), FPwd.size());
     ClearPasswordPads(FPads);
     // The work buffer held plain data.
-    OPENSSL_cleanse(CBuffer.get(), CBufSize);
+    SecureWipe(CBuffer.get(), CBufSize);
 }
 
 TEncryption::TEncryption(std::string_view password, int mode, uint32_t bufSize)
@@ -118,7 +118,7 @@ bool TEncryption::ReadHeader(TStream& source) {
         // The keys may have been derived ahead (see KeyCache.h); otherwise they are derived now.
         struct TMaterial {
             uint8_t Bytes[kMaxKeyMaterial];
-            ~TMaterial() { OPENSSL_cleanse(Bytes, sizeof Bytes); }
+            ~TMaterial() { SecureWipe(Bytes, sizeof Bytes); }
         } material;
         FKeys->Take(header, material.Bytes);
         if (InitCryptContextFromKeys(FMode, static_cast<uint32_t>(FPwd.size()), material.Bytes, expected, FCryptCtx) != 0)
@@ -136,7 +136,7 @@ bool TEncryption::ReadTrailer(TStream& source) {
         // No record set up (or its code already taken): nothing can match.
         const bool live = FinishMac(mac, FCryptCtx) == kMacLength;
         ReadFully(source, stored, kMacLength);
-        return live && CRYPTO_memcmp(mac, stored, sizeof mac) == 0;
+        return live && EqualInConstantTime(mac, stored, sizeof mac);
     } catch (const std::exception&) {
         return false;
     }

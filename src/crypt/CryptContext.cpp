@@ -1,39 +1,14 @@
 #include "crypt/CryptContext.h"
 
-#include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/params.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
 
+#include "crypt/SecureMemory.h"
+
 namespace qv {
 namespace {
-
-// Algorithm objects are fetched once per process and shared by every context.
-struct TAlgorithms {
-    EVP_CIPHER* Aes[3];
-    EVP_MAC* Hmac;
-    TAlgorithms() {
-        Aes[0] = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
-        Aes[1] = EVP_CIPHER_fetch(nullptr, "AES-192-ECB", nullptr);
-        Aes[2] = EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr);
-        Hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-        if (!Aes[0] || !Aes[1] || !Aes[2] || !Hmac) throw std::bad_alloc();
-    }
-    ~TAlgorithms() {
-        for (EVP_CIPHER* c : Aes) EVP_CIPHER_free(c);
-        EVP_MAC_free(Hmac);
-    }
-};
-
-const TAlgorithms& Algorithms() {
-    static const TAlgorithms algorithms;
-    return algorithms;
-}
 
 // Counter blocks are encrypted in batches, so a large buffer costs a few library calls.
 constexpr size_t kBatchBlocks = 512;
@@ -83,20 +58,12 @@ constexpr size_t kSlice = 16 * 1024;
 
 }  // namespace
 
-TFCryptContext::TFCryptContext() : FCipher(EVP_CIPHER_CTX_new()), FMac(EVP_MAC_CTX_new(Algorithms().Hmac)) {
-    if (!FCipher || !FMac) {
-        EVP_CIPHER_CTX_free(FCipher);
-        EVP_MAC_CTX_free(FMac);
-        throw std::bad_alloc();
-    }
-}
+TFCryptContext::TFCryptContext() = default;
 
 TFCryptContext::~TFCryptContext() {
-    // Both free functions wipe the key schedules they hold.
-    EVP_CIPHER_CTX_free(FCipher);
-    EVP_MAC_CTX_free(FMac);
-    OPENSSL_cleanse(FCounter, sizeof FCounter);
-    OPENSSL_cleanse(FKeystream, sizeof FKeystream);
+    // The library objects wipe the key schedules they hold.
+    SecureWipe(FCounter, sizeof FCounter);
+    SecureWipe(FKeystream, sizeof FKeystream);
 }
 
 void DeriveKeyMaterial(int mode, const TPasswordPads& pads, const uint8_t* salt, uint8_t* material) {
@@ -114,19 +81,13 @@ int InitCryptContextFromKeys(int mode, uint32_t passwordLength, const uint8_t* m
     ctx.FPosition = 16;
     std::memset(ctx.FCounter, 0, sizeof ctx.FCounter);
 
-    // Library failures here mean memory exhaustion; the context would be unusable, so they raise.
-    bool ok = EVP_EncryptInit_ex2(ctx.FCipher, Algorithms().Aes[mode - 1], material, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_set_padding(ctx.FCipher, 0) == 1;
-    if (ok) {
-        char digest[] = "SHA1";
-        OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                               OSSL_PARAM_construct_end()};
-        ok = EVP_MAC_init(ctx.FMac, material + keyLength, static_cast<size_t>(keyLength), params) == 1;
-    }
-    ctx.FMacLive = ok;
     pwdVer[0] = material[2 * keyLength];
     pwdVer[1] = material[2 * keyLength + 1];
-    if (!ok) throw std::bad_alloc();
+    // Library failures here mean memory exhaustion; the context would be unusable, so they raise.
+    ctx.FMacLive = false;
+    ctx.FCipher.SetKey(material, static_cast<size_t>(keyLength));
+    ctx.FMac.Start(material + keyLength, static_cast<size_t>(keyLength));
+    ctx.FMacLive = true;
     return 0;
 }
 
@@ -138,7 +99,7 @@ int InitCryptContext(int mode, const TPasswordPads& pads, uint32_t passwordLengt
     DeriveKeyMaterial(mode, pads, salt, material);
     struct TWipe {
         uint8_t* M;
-        ~TWipe() { OPENSSL_cleanse(M, kMaxKeyMaterial); }
+        ~TWipe() { SecureWipe(M, kMaxKeyMaterial); }
     } wipe{material};
     return InitCryptContextFromKeys(mode, passwordLength, material, pwdVer, ctx);
 }
@@ -173,21 +134,19 @@ void ApplyKeystream(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
         while (blocks) {
             const size_t batch = std::min(blocks, kBatchBlocks);
             for (size_t b = 0; b < batch; ++b) StoreLe64(counters + 16 * b, ++counter);
-            int outLength = 0;
-            EVP_EncryptUpdate(ctx.FCipher, stream, &outLength, counters, static_cast<int>(batch * 16));
+            ctx.FCipher.Encrypt(counters, stream, batch);
             XorInto(buffer, stream, batch * 16);
             buffer += batch * 16;
             length -= batch * 16;
             blocks -= batch;
         }
-        OPENSSL_cleanse(stream, firstBatch * 16);
+        SecureWipe(stream, firstBatch * 16);
     }
     if (length) {
         // A partial block: keep its keystream for the next call.
         uint8_t block[16] = {};
         StoreLe64(block, ++counter);
-        int outLength = 0;
-        EVP_EncryptUpdate(ctx.FCipher, ctx.FKeystream, &outLength, block, 16);
+        ctx.FCipher.Encrypt(block, ctx.FKeystream, 1);
         XorInto(buffer, ctx.FKeystream, length);
         ctx.FPosition = static_cast<uint32_t>(length);
     }
@@ -195,7 +154,7 @@ void ApplyKeystream(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
 }
 
 void AuthenticateData(const uint8_t* buffer, size_t length, TFCryptContext& ctx) {
-    if (length) EVP_MAC_update(ctx.FMac, buffer, length);
+    ctx.FMac.Update(buffer, length);
 }
 
 void EncryptData(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
@@ -217,12 +176,11 @@ void DecryptData(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
 }
 
 int FinishMac(uint8_t* mac, TFCryptContext& ctx) {
-    uint8_t full[EVP_MAX_MD_SIZE] = {};
-    size_t outLength = 0;
-    const bool ok = ctx.FMacLive && EVP_MAC_final(ctx.FMac, full, &outLength, sizeof full) == 1 && outLength >= kMacLength;
+    uint8_t full[THmacSha1::kDigestLength] = {};
+    const bool ok = ctx.FMacLive && ctx.FMac.Finish(full);
     ctx.FMacLive = false;
     std::memcpy(mac, full, kMacLength);
-    OPENSSL_cleanse(full, sizeof full);
+    SecureWipe(full, sizeof full);
     return ok ? kMacLength : 0;
 }
 

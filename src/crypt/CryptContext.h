@@ -5,10 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crypt/CipherBackend.h"
 #include "crypt/Pbkdf2.h"
-
-typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
-typedef struct evp_mac_ctx_st EVP_MAC_CTX;
 
 namespace qv {
 
@@ -50,8 +48,8 @@ private:
     uint32_t FPwdLength = 0;
     int32_t FMode = 0;
     bool FMacLive = false;        // set up and not yet finished
-    EVP_CIPHER_CTX* FCipher;      // AES-ECB key schedule
-    EVP_MAC_CTX* FMac;            // HMAC-SHA1 keyed with the derived HMAC key
+    TAesBlocks FCipher;           // AES key schedule of the derived AES key
+    THmacSha1 FMac;               // HMAC-SHA1 keyed with the derived HMAC key
 };
 
 // Derives the keys for `mode` from the password and salt (SaltLength(mode) bytes); writes the

@@ -1,8 +1,8 @@
 #include "crypt/KeyCache.h"
 
-#include <openssl/crypto.h>
-
 #include <cstring>
+
+#include "crypt/SecureMemory.h"
 
 namespace qv {
 
@@ -11,7 +11,7 @@ namespace {
 // Wipes a local copy of key material when it goes.
 struct TLocalMaterial {
     uint8_t Bytes[kMaxKeyMaterial];
-    ~TLocalMaterial() { OPENSSL_cleanse(Bytes, sizeof Bytes); }
+    ~TLocalMaterial() { SecureWipe(Bytes, sizeof Bytes); }
 };
 
 }  // namespace
@@ -24,8 +24,8 @@ TKeyCache::~TKeyCache() {
 }
 
 void TKeyCache::Wipe(TEntry& e) {
-    OPENSSL_cleanse(e.Material, sizeof e.Material);
-    OPENSSL_cleanse(e.Salt, sizeof e.Salt);
+    SecureWipe(e.Material, sizeof e.Material);
+    SecureWipe(e.Salt, sizeof e.Salt);
     e.State = TState::stFree;
 }
 
@@ -91,7 +91,7 @@ void TKeyCache::Take(const uint8_t* salt, uint8_t* material) {
     }
     if (e != nullptr && e->State == TState::stReady) {
         std::memcpy(material, e->Material, length);
-        OPENSSL_cleanse(e->Material, sizeof e->Material);
+        SecureWipe(e->Material, sizeof e->Material);
         e->State = TState::stTaken;
         return;
     }

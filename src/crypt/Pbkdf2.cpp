@@ -1,12 +1,10 @@
 #include "crypt/Pbkdf2.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "crypt/Pbkdf2Lanes.h"
+#include "crypt/SecureMemory.h"
 #include "crypt/Sha1Block.h"
 
 namespace qv {
@@ -44,7 +42,7 @@ void Sha1Finish(uint32_t state[5], uint64_t prefix, const uint8_t* msg, size_t l
     Sha1Compress(state, tail);
     if (total == 2 * kBlock) Sha1Compress(state, tail + kBlock);
     StoreDigest(digest, state);
-    OPENSSL_cleanse(tail, sizeof tail);
+    SecureWipe(tail, sizeof tail);
 }
 
 }  // namespace
@@ -52,8 +50,10 @@ void Sha1Finish(uint32_t state[5], uint64_t prefix, const uint8_t* msg, size_t l
 void PreparePasswordPads(const uint8_t* password, size_t passwordLength, TPasswordPads& pads) {
     uint8_t key[kBlock] = {};
     if (passwordLength > kBlock) {
-        unsigned int n = 0;
-        EVP_Digest(password, passwordLength, key, &n, EVP_sha1(), nullptr);
+        uint32_t state[5];
+        std::memcpy(state, kSha1Init, sizeof state);
+        Sha1Finish(state, 0, password, passwordLength, key);
+        SecureWipe(state, sizeof state);
     } else if (passwordLength) {
         std::memcpy(key, password, passwordLength);
     }
@@ -64,11 +64,11 @@ void PreparePasswordPads(const uint8_t* password, size_t passwordLength, TPasswo
     for (size_t i = 0; i < kBlock; ++i) pad[i] = key[i] ^ 0x5c;
     std::memcpy(pads.Outer, kSha1Init, sizeof pads.Outer);
     Sha1Compress(pads.Outer, pad);
-    OPENSSL_cleanse(key, sizeof key);
-    OPENSSL_cleanse(pad, sizeof pad);
+    SecureWipe(key, sizeof key);
+    SecureWipe(pad, sizeof pad);
 }
 
-void ClearPasswordPads(TPasswordPads& pads) { OPENSSL_cleanse(&pads, sizeof pads); }
+void ClearPasswordPads(TPasswordPads& pads) { SecureWipe(&pads, sizeof pads); }
 
 namespace {
 
@@ -88,9 +88,9 @@ void FirstU(const TPasswordPads& pads, const uint8_t* salt, size_t saltLength, u
     Sha1Finish(s, kBlock + whole, rest, saltLength - whole + 4, inner);
     std::memcpy(s, pads.Outer, sizeof s);
     Sha1Finish(s, kBlock, inner, kDigest, u);
-    OPENSSL_cleanse(rest, sizeof rest);
-    OPENSSL_cleanse(inner, sizeof inner);
-    OPENSSL_cleanse(s, sizeof s);
+    SecureWipe(rest, sizeof rest);
+    SecureWipe(inner, sizeof inner);
+    SecureWipe(s, sizeof s);
 }
 
 // Iterations 2..c of one block without the SHA instructions: two compressions each.
@@ -113,9 +113,9 @@ void IteratePortable(const TPasswordPads& pads, uint32_t iterations, const uint3
         Sha1Compress(u, block);
         for (int k = 0; k < 5; ++k) t[k] ^= u[k];
     }
-    OPENSSL_cleanse(block, sizeof block);
-    OPENSSL_cleanse(u, sizeof u);
-    OPENSSL_cleanse(st, sizeof st);
+    SecureWipe(block, sizeof block);
+    SecureWipe(u, sizeof u);
+    SecureWipe(st, sizeof st);
 }
 
 uint32_t LoadBe32(const uint8_t* p) {
@@ -147,9 +147,9 @@ void DeriveKey(const TPasswordPads& pads, const uint8_t* salt, size_t saltLength
             std::memcpy(out + done, digest, std::min(kDigest, outLength - done));
         }
     }
-    OPENSSL_cleanse(u, sizeof u);
-    OPENSSL_cleanse(t, sizeof t);
-    OPENSSL_cleanse(digest, sizeof digest);
+    SecureWipe(u, sizeof u);
+    SecureWipe(t, sizeof t);
+    SecureWipe(digest, sizeof digest);
 }
 
 void DeriveKey(const uint8_t* password, size_t passwordLength, const uint8_t* salt, size_t saltLength,

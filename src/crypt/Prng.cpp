@@ -1,9 +1,8 @@
 #include "crypt/Prng.h"
 
-#include <openssl/crypto.h>
-
 #include <cstring>
 
+#include "crypt/SecureMemory.h"
 #include "crypt/Sha1Block.h"
 
 namespace qv {
@@ -45,8 +44,8 @@ void PrngMix(uint8_t buffer[kPoolSize]) {
         Sha1Compress(state, block);
         for (int w = 0; w < 5; ++w) StoreLe32(buffer + i + 4 * w, state[w]);
     }
-    OPENSSL_cleanse(block, sizeof block);
-    OPENSSL_cleanse(state, sizeof state);
+    SecureWipe(block, sizeof block);
+    SecureWipe(state, sizeof state);
 }
 
 void PrngInit(TEntropySource source, TPrngContext& ctx) {
@@ -67,6 +66,6 @@ void PrngRandom(uint8_t* out, uint32_t count, TPrngContext& ctx) {
     }
 }
 
-void PrngClear(TPrngContext& ctx) { OPENSSL_cleanse(&ctx, sizeof ctx); }
+void PrngClear(TPrngContext& ctx) { SecureWipe(&ctx, sizeof ctx); }
 
 }  // namespace qv

@@ -1,7 +1,5 @@
 #include "transfer/ZipRead.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 
 #include "core/FileStream.h"
@@ -10,6 +8,7 @@
 #include "core/TargetDir.h"
 #include "core/Translate.h"
 #include "crypt/AesLib.h"
+#include "crypt/SecureMemory.h"
 #include "transfer/KeyLookAhead.h"
 #include "transfer/ZipReadThread.h"
 
@@ -21,7 +20,7 @@ namespace {
 constexpr uint32_t kEngineBufSize = 0x10000;
 
 void Wipe(std::string& secret) {
-    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+    if (!secret.empty()) SecureWipe(secret.data(), secret.size());
     secret.clear();
 }
 

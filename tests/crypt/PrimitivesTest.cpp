@@ -1,16 +1,17 @@
 // Key derivation, SHA-1 compression, keystream and authentication code of the crypt context.
 #include <gtest/gtest.h>
-#include <openssl/rand.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Reference.h"
+#include "crypt/CipherBackend.h"
 #include "crypt/CryptContext.h"
 #include "crypt/Pbkdf2.h"
 #include "crypt/Pbkdf2Lanes.h"
 #include "crypt/Sha1Block.h"
+#include "crypt/Sha1Portable.h"
 #include "support/TestSupport.h"
 
 using namespace qv;
@@ -27,13 +28,28 @@ const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8
 
 }  // namespace
 
+// The library's compression function and the portable one that stands in where the library has none.
 TEST(Sha1Compress, OneBlockOfAbcGivesTheStandardDigest) {
-    uint32_t state[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
-    uint8_t block[64] = {'a', 'b', 'c', 0x80};
-    block[63] = 24;
-    Sha1Compress(state, block);
-    const uint32_t expected[5] = {0xa9993e36u, 0x4706816au, 0xba3e2571u, 0x7850c26cu, 0x9cd0d89du};
-    EXPECT_EQ(0, std::memcmp(state, expected, sizeof state));
+    for (auto compress : {Sha1Compress, Sha1CompressPortable}) {
+        uint32_t state[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+        uint8_t block[64] = {'a', 'b', 'c', 0x80};
+        block[63] = 24;
+        compress(state, block);
+        const uint32_t expected[5] = {0xa9993e36u, 0x4706816au, 0xba3e2571u, 0x7850c26cu, 0x9cd0d89du};
+        EXPECT_EQ(0, std::memcmp(state, expected, sizeof state));
+    }
+}
+
+TEST(Sha1Compress, PortableAgreesWithTheLibraryForAnyStateAndBlock) {
+    for (uint32_t seed = 0; seed < 200; ++seed) {
+        const std::vector<uint8_t> bytes = qvtest::MakeData(64 + 20, seed, false);
+        uint32_t a[5], b[5];
+        std::memcpy(a, bytes.data() + 64, sizeof a);
+        std::memcpy(b, a, sizeof b);
+        Sha1Compress(a, bytes.data());
+        Sha1CompressPortable(b, bytes.data());
+        EXPECT_EQ(0, std::memcmp(a, b, sizeof a)) << seed;
+    }
 }
 
 struct TPbkdf2Vector {
@@ -62,7 +78,7 @@ TEST(DeriveKey, Rfc6070Vectors) {
 
 // Long passwords are hashed first, salts of any length (longer than a block too) go in whole;
 // the SHA-instruction path and the portable one agree.
-TEST(DeriveKey, AgreesWithOpenSslForAnyLengths) {
+TEST(DeriveKey, AgreesWithTheSystemLibraryForAnyLengths) {
     for (bool sha : {true, false}) {
         UseShaExtensions(sha);
         for (size_t pwLength : {0, 1, 63, 64, 65, 128, 300}) {
@@ -82,13 +98,59 @@ TEST(DeriveKey, AgreesWithOpenSslForAnyLengths) {
     UseShaExtensions(true);
 }
 
-// The AES of the library the keystream runs on, against FIPS-197 appendix C.
+// The AES blocks the keystream runs on and the reference's, against FIPS-197 appendix C.
 TEST(Aes, Fips197Vectors) {
     const std::vector<uint8_t> plain = Hex("00112233445566778899aabbccddeeff");
     const std::vector<uint8_t> key = Hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
-    EXPECT_EQ(reftest::AesEcb(key.data(), 16, plain.data(), 16), Hex("69c4e0d86a7b0430d8cdb78070b4c55a"));
-    EXPECT_EQ(reftest::AesEcb(key.data(), 24, plain.data(), 16), Hex("dda97ca4864cdfe06eaf70a0ec0d7191"));
-    EXPECT_EQ(reftest::AesEcb(key.data(), 32, plain.data(), 16), Hex("8ea2b7ca516745bfeafc49904b496089"));
+    const struct {
+        size_t KeyLength;
+        const char* Cipher;
+    } cases[] = {{16, "69c4e0d86a7b0430d8cdb78070b4c55a"},
+                 {24, "dda97ca4864cdfe06eaf70a0ec0d7191"},
+                 {32, "8ea2b7ca516745bfeafc49904b496089"}};
+    TAesBlocks aes;
+    for (const auto& c : cases) {
+        EXPECT_EQ(reftest::AesEcb(key.data(), c.KeyLength, plain.data(), 16), Hex(c.Cipher)) << c.KeyLength;
+        // Several blocks in one call are encrypted each on its own.
+        std::vector<uint8_t> twice = plain;
+        twice.insert(twice.end(), plain.begin(), plain.end());
+        std::vector<uint8_t> out(32);
+        aes.SetKey(key.data(), c.KeyLength);
+        aes.Encrypt(twice.data(), out.data(), 2);
+        std::vector<uint8_t> expected = Hex(c.Cipher);
+        expected.insert(expected.end(), expected.begin(), expected.end());
+        EXPECT_EQ(out, expected) << c.KeyLength;
+    }
+}
+
+// RFC 2202, test cases 1-3, 6 and 7 (a key longer than a block, data longer than a block).
+TEST(HmacSha1, Rfc2202Vectors) {
+    const struct {
+        std::string Key, Data;
+        const char* Digest;
+    } cases[] = {
+        {std::string(20, '\x0b'), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00"},
+        {"Jefe", "what do ya want for nothing?", "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+        {std::string(20, '\xaa'), std::string(50, '\xdd'), "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
+        {std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
+        {std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data",
+         "e8e99d0f45237d786d6bbaa7965c7808bbff1a91"},
+    };
+    THmacSha1 hmac;
+    for (const auto& c : cases) {
+        uint8_t digest[THmacSha1::kDigestLength];
+        hmac.Start(Bytes(c.Key), c.Key.size());
+        // In two pieces: the code runs over the concatenation.
+        hmac.Update(Bytes(c.Data), c.Data.size() / 2);
+        hmac.Update(Bytes(c.Data) + c.Data.size() / 2, c.Data.size() - c.Data.size() / 2);
+        ASSERT_TRUE(hmac.Finish(digest));
+        EXPECT_EQ(std::vector<uint8_t>(digest, digest + 20), Hex(c.Digest)) << c.Data;
+        const std::vector<uint8_t> data(c.Data.begin(), c.Data.end());
+        EXPECT_EQ(reftest::Hmac10(Bytes(c.Key), c.Key.size(), data), std::vector<uint8_t>(digest, digest + 10));
+    }
+    uint8_t digest[THmacSha1::kDigestLength];
+    EXPECT_FALSE(hmac.Finish(digest));  // finished already: a new Start is needed
 }
 
 class CryptContextTest : public ::testing::TestWithParam<int> {

@@ -1,36 +1,19 @@
 #pragma once
-// An independent statement of the record format, built straight on OpenSSL's one-shot calls:
-// PKCS5_PBKDF2_HMAC_SHA1, AES-ECB of each counter block one at a time, HMAC() over the ciphertext.
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
+// An independent statement of the record format, built straight on the one-shot calls of the
+// system's cryptography library: PBKDF2-HMAC-SHA1, AES-ECB of each counter block one at a time, HMAC
+// over the ciphertext (ReferencePrimitives_posix.h: OpenSSL; ReferencePrimitives_win32.h: CNG).
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "ReferencePrimitives_win32.h"
+#else
+#include "ReferencePrimitives_posix.h"
+#endif
+
 namespace reftest {
-
-inline std::vector<uint8_t> Pbkdf2(const std::string& password, const uint8_t* salt, size_t saltLength,
-                                   size_t outLength, int iterations = 1000) {
-    std::vector<uint8_t> out(outLength);
-    PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt, static_cast<int>(saltLength),
-                           iterations, static_cast<int>(outLength), out.data());
-    return out;
-}
-
-inline std::vector<uint8_t> AesEcb(const uint8_t* key, size_t keyLength, const uint8_t* in, size_t length) {
-    const EVP_CIPHER* cipher = keyLength == 16 ? EVP_aes_128_ecb() : keyLength == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    std::vector<uint8_t> out(length + 16);
-    int n = 0;
-    EVP_EncryptInit_ex(ctx, cipher, nullptr, key, nullptr);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    EVP_EncryptUpdate(ctx, out.data(), &n, in, static_cast<int>(length));
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(length);
-    return out;
-}
 
 // XORs the keystream of counter blocks 1, 2, 3, ... (64-bit little-endian in bytes 0-7).
 inline void Keystream(const uint8_t* key, size_t keyLength, std::vector<uint8_t>& data) {
@@ -42,13 +25,6 @@ inline void Keystream(const uint8_t* key, size_t keyLength, std::vector<uint8_t>
         const std::vector<uint8_t> ks = AesEcb(key, keyLength, block, 16);
         for (size_t k = 0; k < 16 && i + k < data.size(); ++k) data[i + k] ^= ks[k];
     }
-}
-
-inline std::vector<uint8_t> Hmac10(const uint8_t* key, size_t keyLength, const std::vector<uint8_t>& data) {
-    uint8_t mac[20];
-    unsigned int n = 0;
-    HMAC(EVP_sha1(), key, static_cast<int>(keyLength), data.data(), data.size(), mac, &n);
-    return std::vector<uint8_t>(mac, mac + 10);
 }
 
 inline std::vector<uint8_t> EncryptRecord(const std::vector<uint8_t>& plain, const std::string& password, int mode,
