@@ -6,16 +6,22 @@
 #include "core/Translate.h"
 #include "core/VersionInfo.h"
 
+#include "core/DisplayTextPlatform.h"
+
 #include <fmt/core.h>
 
+#include <mutex>
 #include <vector>
 
 namespace qv {
 
-// The modification time of the program's own file (DisplayText_posix.cpp).
-bool ProgramFileTime(std::time_t& time);
-
 namespace {
+
+std::mutex gLock;
+bool gSeparatorRead = false;
+std::string gSeparator;
+bool gDateFormatRead = false;
+std::string gDateFormat;
 
 // Byte offsets where each code point of the text starts, plus the text's size at the end.
 std::vector<size_t> CharStarts(std::string_view text) {
@@ -30,6 +36,44 @@ std::vector<size_t> CharStarts(std::string_view text) {
 std::string Ellipsis() { return "..."; }
 
 }  // namespace
+
+std::string DecimalSeparator() {
+    std::lock_guard lock(gLock);
+    if (!gSeparatorRead) {
+        gSeparator = LocaleDecimalSeparator();
+        gSeparatorRead = true;
+    }
+    return gSeparator;
+}
+
+void SetDecimalSeparator(const std::string& separator) {
+    std::lock_guard lock(gLock);
+    gSeparator = separator;
+    gSeparatorRead = true;
+}
+
+void SetShortDateFormat(const std::string& format) {
+    std::lock_guard lock(gLock);
+    gDateFormat = format;
+    gDateFormatRead = true;
+}
+
+std::string ShortDateText(std::time_t time) {
+    std::string format;
+    {
+        std::lock_guard lock(gLock);
+        if (!gDateFormatRead) {
+            gDateFormat = LocaleShortDateFormat();
+            gDateFormatRead = true;
+        }
+        format = gDateFormat;
+    }
+    std::tm parts {};
+    if (!LocalTimeParts(time, parts)) return {};
+    char buf[128];
+    const size_t n = std::strftime(buf, sizeof buf, format.c_str(), &parts);
+    return std::string(buf, n);
+}
 
 std::string FormatFixed(double value, int decimals) {
     if (decimals < 0) decimals = 0;

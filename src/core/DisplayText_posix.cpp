@@ -1,14 +1,12 @@
-// Locale values read once from the environment (without changing the process's own locale), and the
+// Locale values read from the environment (without changing the process's own locale), and the
 // program file's time.
-#include "core/DisplayText.h"
+#include "core/DisplayTextPlatform.h"
 
 #include "core/SysInfo.h"
 
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/stat.h>
-
-#include <mutex>
 
 namespace qv {
 
@@ -24,51 +22,13 @@ std::string LocaleItem(int mask, nl_item item, const char* fallback) {
     return text;
 }
 
-std::mutex gLock;
-bool gSeparatorRead = false;
-std::string gSeparator;
-bool gDateFormatRead = false;
-std::string gDateFormat;
-
 }  // namespace
 
-std::string DecimalSeparator() {
-    std::lock_guard lock(gLock);
-    if (!gSeparatorRead) {
-        gSeparator = LocaleItem(LC_NUMERIC_MASK, RADIXCHAR, ".");
-        gSeparatorRead = true;
-    }
-    return gSeparator;
-}
+std::string LocaleDecimalSeparator() { return LocaleItem(LC_NUMERIC_MASK, RADIXCHAR, "."); }
 
-void SetDecimalSeparator(const std::string& separator) {
-    std::lock_guard lock(gLock);
-    gSeparator = separator;
-    gSeparatorRead = true;
-}
+std::string LocaleShortDateFormat() { return LocaleItem(LC_TIME_MASK, D_FMT, "%m/%d/%y"); }
 
-void SetShortDateFormat(const std::string& format) {
-    std::lock_guard lock(gLock);
-    gDateFormat = format;
-    gDateFormatRead = true;
-}
-
-std::string ShortDateText(std::time_t time) {
-    std::string format;
-    {
-        std::lock_guard lock(gLock);
-        if (!gDateFormatRead) {
-            gDateFormat = LocaleItem(LC_TIME_MASK, D_FMT, "%m/%d/%y");
-            gDateFormatRead = true;
-        }
-        format = gDateFormat;
-    }
-    std::tm parts {};
-    if (!::localtime_r(&time, &parts)) return {};
-    char buf[128];
-    const size_t n = std::strftime(buf, sizeof buf, format.c_str(), &parts);
-    return std::string(buf, n);
-}
+bool LocalTimeParts(std::time_t time, std::tm& parts) { return ::localtime_r(&time, &parts) != nullptr; }
 
 bool ProgramFileTime(std::time_t& time) {
     struct stat st {};
