@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "core/NativeHandle.h"
 #include "core/Stream.h"
 
 namespace qv {
@@ -28,8 +29,8 @@ public:
     static std::unique_ptr<TFileStream> OpenRead(const std::string& path, int& err);
     // A new or truncated file for writing, mode 0666 less the umask; symbolic links are followed.
     static std::unique_ptr<TFileStream> Create(const std::string& path, int& err);
-    // Takes ownership of an open descriptor (closed with the stream); nullptr and EBADF for fd < 0.
-    static std::unique_ptr<TFileStream> FromFd(int fd, int& err);
+    // Takes ownership of an open file (closed with the stream); nullptr and an error for no file.
+    static std::unique_ptr<TFileStream> FromHandle(TNativeHandle file, int& err);
 
     size_t Read(void* buffer, size_t n) override;
     size_t Write(const void* buffer, size_t n) override;
@@ -37,7 +38,7 @@ public:
     void Seek(int64_t position) override;
     int64_t Size() const override;
 
-    int Fd() const { return FFd; }
+    TNativeHandle Handle() const { return FFile; }
     // Closes the file now; returns 0 or errno (a late write error may show only here).
     int Close();
 
@@ -46,10 +47,10 @@ public:
         friend class TFileStream;
         TKey() = default;
     };
-    TFileStream(TKey, int fd, int64_t position) : FFd(fd), FPos(position) {}
+    TFileStream(TKey, TNativeHandle file, int64_t position) : FFile(file), FPos(position) {}
 
 private:
-    int FFd;
+    TNativeHandle FFile;
     int64_t FPos;
 };
 

@@ -22,7 +22,7 @@ bool MediumFull(int err) { return err == ENOSPC || err == EDQUOT; }
 }  // namespace
 
 TFileStream::~TFileStream() {
-    if (FFd >= 0) ::close(FFd);
+    if (FFile >= 0) ::close(FFile);
 }
 
 std::unique_ptr<TFileStream> TFileStream::OpenRead(const std::string& path, int& err) {
@@ -64,7 +64,7 @@ std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path, int& e
     return std::make_unique<TFileStream>(TKey(), fd, 0);
 }
 
-std::unique_ptr<TFileStream> TFileStream::FromFd(int fd, int& err) {
+std::unique_ptr<TFileStream> TFileStream::FromHandle(int fd, int& err) {
     if (fd < 0) {
         err = EBADF;
         return nullptr;
@@ -78,7 +78,7 @@ size_t TFileStream::Read(void* buffer, size_t n) {
     auto* p = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < n) {
-        ssize_t got = ::read(FFd, p + done, n - done);
+        ssize_t got = ::read(FFile, p + done, n - done);
         if (got < 0) {
             if (errno == EINTR) continue;
             int e = errno;
@@ -95,7 +95,7 @@ size_t TFileStream::Write(const void* buffer, size_t n) {
     const auto* p = static_cast<const uint8_t*>(buffer);
     size_t done = 0;
     while (done < n) {
-        ssize_t put = ::write(FFd, p + done, n - done);
+        ssize_t put = ::write(FFile, p + done, n - done);
         if (put < 0) {
             if (errno == EINTR) continue;
             int e = errno;
@@ -112,7 +112,7 @@ size_t TFileStream::Write(const void* buffer, size_t n) {
 
 void TFileStream::Seek(int64_t position) {
     if (position < 0) throw EStreamError("seek before start", EINVAL);
-    if (lseek(FFd, static_cast<off_t>(position), SEEK_SET) < 0) {
+    if (lseek(FFile, static_cast<off_t>(position), SEEK_SET) < 0) {
         int e = errno;
         throw EStreamError(ErrorText("seek", e), e);
     }
@@ -121,7 +121,7 @@ void TFileStream::Seek(int64_t position) {
 
 int64_t TFileStream::Size() const {
     struct stat st;
-    if (fstat(FFd, &st) != 0) {
+    if (fstat(FFile, &st) != 0) {
         int e = errno;
         throw EStreamError(ErrorText("stat", e), e);
     }
@@ -129,9 +129,9 @@ int64_t TFileStream::Size() const {
 }
 
 int TFileStream::Close() {
-    if (FFd < 0) return 0;
-    int rc = ::close(FFd);
-    FFd = -1;
+    if (FFile < 0) return 0;
+    int rc = ::close(FFile);
+    FFile = -1;
     return rc == 0 ? 0 : errno;
 }
 

@@ -36,7 +36,7 @@ std::unique_ptr<TFileStream> CreateScratchFile(int& err, const std::string& fold
         err = errno;
         return nullptr;
     }
-    return TFileStream::FromFd(fd, err);
+    return TFileStream::FromHandle(fd, err);
 }
 
 }  // namespace qv

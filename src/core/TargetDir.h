@@ -15,7 +15,7 @@
 
 #include "core/FileTimes.h"
 #include "core/Stream.h"
-#include "core/UniqueFd.h"
+#include "core/NativeHandle.h"
 
 namespace qv {
 
@@ -60,7 +60,7 @@ public:
     explicit TPendingFile(TParts&& parts);
 
 private:
-    TUniqueFd FDir;
+    TOwnedHandle FDir;
     std::string FTempName;
     std::string FFinalName;
     std::unique_ptr<TFileStream> FStream;
@@ -80,7 +80,7 @@ public:
     std::unique_ptr<TTargetDir> OpenSub(std::string_view rel, int& err) const;
 
     const std::string& Path() const { return FPath; }
-    int Fd() const { return FRoot.Get(); }
+    TNativeHandle Handle() const { return FRoot.Get(); }
 
     // Creates every missing folder of `rel` (mode 0777 less the umask); 0 if it exists afterwards.
     // A symbolic link or a file on the way gives an error (ELOOP, ENOTDIR).
@@ -112,19 +112,19 @@ public:
     // The same with the folder and the name taken from one relative path ("sub/a.txt").
     std::unique_ptr<TPendingFile> CreatePending(std::string_view relPath, int& err) const;
 
-    TTargetDir(TUniqueFd root, std::string path, uint32_t umask)
+    TTargetDir(TOwnedHandle root, std::string path, uint32_t umask)
         : FRoot(std::move(root)), FPath(std::move(path)), FUmask(umask) {}
 
 private:
-    TUniqueFd FRoot;
+    TOwnedHandle FRoot;
     std::string FPath;
     uint32_t FUmask;  // the file-creation mask when the folder was opened
 
     // Opens the folder `rel` (native, checked) below the root; the root itself for "".
-    int OpenDir(std::string_view rel, TUniqueFd& out) const;
+    int OpenDir(std::string_view rel, TOwnedHandle& out) const;
     // Checks `rel`, opens its parent folder and gives the last name; fd is the root for a name
     // directly below it (then `owned` stays empty).
-    int Locate(std::string_view rel, TUniqueFd& owned, int& dirFd, std::string& name) const;
+    int Locate(std::string_view rel, TOwnedHandle& owned, TNativeHandle& dir, std::string& name) const;
 };
 
 }  // namespace qv

@@ -386,7 +386,7 @@ std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relDir,
         return nullptr;
     }
     // The mode asked for may have been narrowed by the umask; the file stays private anyway.
-    parts.Stream = TFileStream::FromFd(fd, err);
+    parts.Stream = TFileStream::FromHandle(fd, err);
     parts.FinalName.assign(finalName);
     parts.Umask = FUmask;
     return std::make_unique<TPendingFile>(std::move(parts));
@@ -425,7 +425,7 @@ TStream& TPendingFile::Stream() { return *FStream; }
 
 int TPendingFile::SetTimes(const TFileTimes& times, bool checkFuture, bool setAll) {
     if (!FStream) return EBADF;
-    return StampAt(-1, nullptr, FStream->Fd(), times, checkFuture, setAll);
+    return StampAt(-1, nullptr, FStream->Handle(), times, checkFuture, setAll);
 }
 
 int TPendingFile::SetAttr(int attr) {
@@ -435,7 +435,7 @@ int TPendingFile::SetAttr(int attr) {
 
 int TPendingFile::CopyAclFrom(const std::string& sourcePath) {
     if (!FStream) return EBADF;
-    int err = CopyFileAclToFd(sourcePath, FStream->Fd());
+    int err = CopyFileAclToFd(sourcePath, FStream->Handle());
     if (err == 0) FAclCopied = true;
     return err;
 }
@@ -443,7 +443,7 @@ int TPendingFile::CopyAclFrom(const std::string& sourcePath) {
 int TPendingFile::Commit() {
     if (FCommitted) return 0;
     if (!FStream) return EBADF;
-    const int fd = FStream->Fd();
+    const int fd = FStream->Handle();
     int err = 0;
     uint32_t mode = 0666u & ~FUmask;
     if (FAclCopied) {

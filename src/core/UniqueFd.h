@@ -2,6 +2,8 @@
 // An owned POSIX file descriptor, closed when the object goes.
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <utility>
 
 namespace qv {

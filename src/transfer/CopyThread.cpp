@@ -268,7 +268,7 @@ TResultCode TCopyThread::CopyFileData(int64_t length) {
         int64_t moved = 0;
         while (moved < n) {
             int err = 0;
-            const int64_t r = KernelCopy(in->Fd(), inBase + done + moved, out->Fd(), outBase + done + moved,
+            const int64_t r = KernelCopy(in->Handle(), inBase + done + moved, out->Handle(), outBase + done + moved,
                                          static_cast<size_t>(n - moved), err);
             if (r < 0 && err == errNotSupported && done + moved == 0) {
                 return CopyBlocks(*sSource, length, true, acCopy);  // not possible here: through the buffer

@@ -70,7 +70,7 @@ TEST(FileStream, OpenFailuresGiveErrno) {
     EXPECT_EQ(err, ENOENT);
     EXPECT_FALSE(TFileStream::OpenRead("", err));
     EXPECT_EQ(err, ENOENT);
-    EXPECT_FALSE(TFileStream::FromFd(-1, err));
+    EXPECT_FALSE(TFileStream::FromHandle(-1, err));
     EXPECT_EQ(err, EBADF);
 }
 
@@ -94,14 +94,14 @@ TEST(FileStream, OnlyRegularFilesAreOpenedForReading) {
     EXPECT_EQ(c, 'x');
 }
 
-TEST(FileStream, FromFdAdoptsAndKeepsPosition) {
+TEST(FileStream, FromHandleAdoptsAndKeepsPosition) {
     TempDir tmp;
     qvtest::WriteText(tmp / "f", "0123456789");
     int fd = open((tmp / "f").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(lseek(fd, 4, SEEK_SET), 4);
     int err = -1;
-    auto s = TFileStream::FromFd(fd, err);
+    auto s = TFileStream::FromHandle(fd, err);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->Position(), 4);
     char buf[3];

@@ -28,7 +28,7 @@ TEST(ScratchFile, PrivateNamelessReadWrite) {
     EXPECT_EQ(err, 0);
     EXPECT_EQ(CountEntries(tmp.Path()), 0);  // no name in the folder
     struct stat st;
-    ASSERT_EQ(fstat(s->Fd(), &st), 0);
+    ASSERT_EQ(fstat(s->Handle(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     auto data = qvtest::MakeData(100000, 1);
     EXPECT_EQ(s->Write(data.data(), data.size()), data.size());

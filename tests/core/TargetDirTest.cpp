@@ -181,7 +181,7 @@ TEST(TargetDir, PendingFileLeavesExistingFileUntilCommit) {
         ASSERT_TRUE(p) << err;
         WriteString(p->Stream(), "partial new data");
         struct stat st;
-        ASSERT_EQ(fstat(dynamic_cast<TFileStream&>(p->Stream()).Fd(), &st), 0);
+        ASSERT_EQ(fstat(dynamic_cast<TFileStream&>(p->Stream()).Handle(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_EQ(st.st_nlink, p->TempName().empty() ? 0u : 1u);
         EXPECT_EQ(qvtest::ReadText(tmp / "d/f.txt"), "original");
@@ -306,7 +306,7 @@ TEST(TargetDir, DeepPathsBeyondPathMax) {
     EXPECT_FALSE(t->Exists(rel + "/deep.txt"));
 
     // Beyond PATH_MAX the walk goes name by name and still refuses links.
-    ASSERT_EQ(symlinkat(tmp.Path().c_str(), sub->Fd(), "lnk"), 0);
+    ASSERT_EQ(symlinkat(tmp.Path().c_str(), sub->Handle(), "lnk"), 0);
     EXPECT_EQ(t->MakeDirs(rel + "/lnk/x"), ELOOP);
     EXPECT_FALSE(t->CreatePending(rel + "/lnk/f", err));
     EXPECT_EQ(err, ELOOP);
