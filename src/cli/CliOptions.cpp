@@ -10,6 +10,7 @@
 #include "cli/ParserText.h"
 #include "cli/TerminalText.h"
 #include "core/FileSystem.h"
+#include "core/PathText.h"
 #include "core/Translate.h"
 #include "startup/LangUtils.h"
 
@@ -65,11 +66,13 @@ const char* const kExamplesVersions = R"(  qvrestore-cli versions --date-from 20
 
 std::string Absolute(const std::string& path) {
     std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    // As UTF-8 on every system (a plain string would be taken in the ANSI code page on Windows).
+    std::filesystem::path p = std::filesystem::absolute(std::u8string(path.begin(), path.end()), ec);
     if (ec) return path;
-    std::string s = p.lexically_normal().string();
-    // "dir/" normalises to "dir/"; the engine adds its own delimiters.
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    const std::u8string normal = p.lexically_normal().u8string();
+    std::string s(normal.begin(), normal.end());
+    // "dir/" normalises to "dir/"; the engine adds its own delimiters. A drive's root keeps its own.
+    while (s.size() > 1 && s.back() == PathDelim && !(PathDelim == '\\' && s[s.size() - 2] == ':')) s.pop_back();
     return s;
 }
 

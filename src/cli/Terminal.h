@@ -1,6 +1,6 @@
 #pragma once
-// The controlling terminal (/dev/tty), where questions and the password prompt are asked, whatever
-// standard input and output are connected to.
+// The controlling terminal (/dev/tty; on Windows the console, CONIN$ and CONOUT$), where questions
+// and the password prompt are asked, whatever standard input and output are connected to.
 #include <memory>
 #include <string_view>
 
@@ -24,18 +24,25 @@ public:
     // prompt is ever echoed. trEnd: Ctrl-D on an empty line; trStopped: a stop signal came.
     TTermRead ReadLine(TSecretBytes& line, bool secret, std::string_view prompt = {});
 
-    explicit TTerminal(int fd) : FFd(fd) {}
+    // The terminal's descriptor; on Windows that of the console's input, with its output's beside.
+    explicit TTerminal(int fd, int outFd = -1) : FFd(fd), FOutFd(outFd < 0 ? fd : outFd) {}
 
 private:
     int FFd;
+    int FOutFd;
 };
 
 // Writes all of `text` to `fd`, retrying after signals. False when the descriptor failed (a full
 // disk, a closed terminal or pipe); the caller decides what that means (a restore goes on).
 bool WriteFully(int fd, std::string_view text);
-// True when the descriptor is a terminal.
+// True when the descriptor is a terminal. On Windows a console, which is then set to take the
+// cursor controls of the live line (false where it cannot).
 bool IsTerminal(int fd);
 // Columns of the terminal on `fd`; 80 when unknown.
 int TerminalColumns(int fd);
+
+// Makes the process's console take UTF-8 text for the rest of the run (Windows; given back at exit).
+// Nothing to do on POSIX systems.
+void PrepareConsole();
 
 }  // namespace qv

@@ -46,7 +46,10 @@ std::unique_ptr<TTerminal> TTerminal::Open() {
     return std::make_unique<TTerminal>(fd);
 }
 
-TTerminal::~TTerminal() { ::close(FFd); }
+TTerminal::~TTerminal() {
+    ::close(FFd);
+    if (FOutFd != FFd) ::close(FOutFd);
+}
 
 bool WriteFully(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -58,7 +61,7 @@ bool WriteFully(int fd, std::string_view text) {
     return true;
 }
 
-void TTerminal::Write(std::string_view text) { WriteFully(FFd, text); }
+void TTerminal::Write(std::string_view text) { WriteFully(FOutFd, text); }
 
 TTermRead TTerminal::ReadLine(TSecretBytes& line, bool secret, std::string_view prompt) {
     TEchoOff echo(FFd, secret);
@@ -116,5 +119,7 @@ int TerminalColumns(int fd) {
     if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
     return 80;
 }
+
+void PrepareConsole() {}
 
 }  // namespace qv

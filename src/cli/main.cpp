@@ -2,20 +2,24 @@
 #include <exception>
 #include <iostream>
 
+#include "cli/Arguments.h"
 #include "cli/CliLanguage.h"
 #include "cli/CliOptions.h"
 #include "cli/FrontendSetup.h"
 #include "cli/SearchCommand.h"
 #include "cli/StopSignal.h"
+#include "cli/Terminal.h"
 #include "cli/TerminalFrontend.h"
 #include "restore/RestoreJob.h"
 
 int main(int argc, char** argv) {
     using namespace qv;
+    PrepareConsole();
+    const TArguments args(argc, argv);
     // --lang or the locale; before the parser, so that the help and the usage errors are translated too.
-    SelectCliLanguage(argc, argv);
+    SelectCliLanguage(args.Count(), args.Values());
     TCliOptions options;
-    const TParseOutcome parsed = ParseCommandLine(argc, argv, options, std::cout, std::cerr);
+    const TParseOutcome parsed = ParseCommandLine(args.Count(), args.Values(), options, std::cout, std::cerr);
     if (!parsed.Run) return parsed.Exit;
 
     InstallStopSignals();
