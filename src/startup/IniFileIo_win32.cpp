@@ -29,11 +29,6 @@ std::wstring ResolvedPath(const std::wstring& path) {
     return n == 0 || n >= 32768 ? path : std::wstring(buffer, n);
 }
 
-std::wstring FolderOf(const std::wstring& path) {
-    const size_t cut = path.rfind(L'\\');
-    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
-}
-
 std::wstring TempNameBeside(const std::wstring& path) {
     unsigned char bytes[6] = {};
     if (BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
