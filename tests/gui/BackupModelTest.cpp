@@ -257,7 +257,7 @@ void BackupModelTest::FileListShowsMembersWithTheirPaths() {
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("x.txt"));
     QCOMPARE(model.SourcePathOf(0), FZip + "/sub/x.txt");
     QCOMPARE(model.index(0, TBackupFileModel::colSize).data().toString(), QStringLiteral("1000 B"));
-    // The archive's root: "./dot.txt" keeps its stored name for the restore.
+    // The archive's root: "./dot.txt" is listed and restored without its "." component.
     TBackupPlace root;
     root.Path = FZip.toStdString();
     root.Archive = root.Path;
@@ -266,7 +266,7 @@ void BackupModelTest::FileListShowsMembersWithTheirPaths() {
     QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 10000);
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("dot.txt"));
-    QCOMPARE(model.SourcePathOf(0), FZip + "/./dot.txt");
+    QCOMPARE(model.SourcePathOf(0), FZip + "/dot.txt");
 }
 
 void BackupModelTest::SortingKeepsTheSelection() {
