@@ -1,6 +1,6 @@
 #include "cli/ListText.h"
 
-#include <ctime>
+#include <chrono>
 
 #include <fmt/core.h>
 
@@ -13,11 +13,15 @@ namespace qv {
 
 std::string UtcTimeText(uint32_t time) {
     if (time == 0) return "-";
-    const time_t t = static_cast<time_t>(time);
-    struct tm parts = {};
-    if (gmtime_r(&t, &parts) == nullptr) return "-";
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                       parts.tm_hour, parts.tm_min, parts.tm_sec);
+    // The calendar of the standard library: gmtime_r is not there on every system we build for.
+    using namespace std::chrono;
+    const sys_seconds at{seconds{time}};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss clock{at - day};
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(date.year()),
+                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), clock.hours().count(),
+                       clock.minutes().count(), clock.seconds().count());
 }
 
 std::string FormText(const TItemRecord& item) {
