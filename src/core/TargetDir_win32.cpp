@@ -303,6 +303,23 @@ int TTargetDir::MakeDirs(std::string_view rel) const {
     return 0;
 }
 
+int TTargetDir::CheckWritable(std::string_view rel) const {
+    std::string checked;
+    if (!CheckedRel(rel, checked)) return errUnsafeName;
+    // The way to the deepest folder that exists: a file or a link on it is what a write would meet.
+    // Whether that folder may be written is left to the create itself, since Windows has no
+    // access question that matches what the create will be granted.
+    TOwnedHandle cur;
+    for (const std::wstring& name : Names(checked)) {
+        TOwnedHandle next;
+        const int err = OpenOneDir(cur ? cur.Get() : FRoot.Get(), name, FILE_OPEN, next);
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) break;
+        if (err != 0) return err;
+        cur = std::move(next);
+    }
+    return 0;
+}
+
 bool TTargetDir::Exists(std::string_view rel) const { return GetAttr(rel) != -1; }
 
 bool TTargetDir::IsDir(std::string_view rel) const {
@@ -387,6 +404,12 @@ int TTargetDir::RemoveFile(std::string_view rel) const {
     err = DeleteOnClose(h.Get());
     if (err != 0 && readOnly) WriteAttributes(h.Get(), basic.FileAttributes);
     return err;
+}
+
+int TTargetDir::SyncFileSystem() const {
+    // Flushing a whole volume needs administrator rights here; replaced files are flushed one by
+    // one before their rename (Commit), new files are left to the system's write-back.
+    return 0;
 }
 
 std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relDir, std::string_view finalName,
