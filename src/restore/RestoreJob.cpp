@@ -591,7 +591,7 @@ TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, TItemRecord&
     item.StoredSize = entry.Header.CSize;
     item.Time = DosTimeToUnix(entry.Header.TimeStamp);
     std::string relDir, name;
-    SplitPath(m, relDir, name, '/');  // member names are delimited by "/" on every system
+    SplitPath(m, relDir, name);  // member names are decoded into the system's own delimiter
     if (!entry.Header.NameSafe) {
         ItemStateFromCode(item, sevError + rcUnsafeName + opZip);
         return item.Code;
