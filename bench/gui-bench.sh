@@ -16,6 +16,7 @@ if [[ -z ${QV_BENCH_ON_X:-} ]]; then
   QV_BENCH_ON_X=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 BUILD=$(cd "${1:?build folder}" && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
 WHAT=${2:-all}
 BENCH=$BUILD/bin/qv_bench_gui
 ROOT=$(mktemp -d /dev/shm/qvrestore-guibench.XXXXXX)
@@ -64,20 +65,7 @@ if [[ $WHAT == gaps-file || $WHAT == all ]]; then
 fi
 
 if [[ $WHAT == gaps-dir || $WHAT == all ]]; then
-  python3 - "$ROOT/src" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rnd = random.Random(1)
-blob = os.urandom(8192 * 4)
-for d in range(1000):
-    p = os.path.join(root, "d%04d" % d)
-    os.makedirs(p)
-    for f in range(100):
-        n = rnd.randint(1024, 8192)
-        off = rnd.randint(0, len(blob) - n)
-        with open(os.path.join(p, "f%05d.bin" % (d * 100 + f)), "wb") as fh:
-            fh.write(blob[off:off + n])
-PY
+  python3 "$HERE/small-tree.py" "$ROOT/src" 100000
   run "$BENCH" gaps dir "$ROOT/src" "$ROOT/dst"
   diff -r "$ROOT/src" "$ROOT/dst" >/dev/null && echo "gaps-dir: target equals source"
   rm -rf "$ROOT/dst"
@@ -86,19 +74,7 @@ PY
 fi
 
 if [[ $WHAT == gaps-schedule || $WHAT == all ]]; then
-  python3 - "$ROOT/base" <<'PY'
-import os, sys
-root = sys.argv[1]
-day = 1710028800  # 2024-03-10 00:00 UTC
-for s in range(10):
-    for d in range(1000):
-        p = os.path.join(root, "BD%02d" % s, "dir%04d" % d)
-        os.makedirs(p)
-        for f in range(100):
-            name = os.path.join(p, "file%06d-%d.txt" % (d * 100 + f, s))
-            os.close(os.open(name, os.O_CREAT | os.O_WRONLY, 0o644))
-            os.utime(name, (day + s * 600 + f, day + s * 600 + f))
-PY
+  python3 "$HERE/schedule-sets.py" "$ROOT/base" --distinct
   run "$BENCH" gaps schedule "$ROOT/base" 2024-03-11
   run "$BENCH" stop schedule "$ROOT/base" 2024-03-11
 fi

@@ -11,6 +11,7 @@
 # The trees are made once per call and removed at the end.
 set -euo pipefail
 BUILD=${1:?build folder}
+HERE=$(cd "$(dirname "$0")" && pwd)
 WHAT=${2:-all}
 BENCH=$BUILD/bin/qv_bench_restore
 ROOT=$(mktemp -d "${QV_BENCH_DIR:-/dev/shm}/qvrestore-bench.XXXXXX")
@@ -20,20 +21,7 @@ echo "trees in $ROOT ($(df --output=fstype "$ROOT" | tail -1))"
 now() { date +%s.%N; }
 
 if [[ $WHAT == dir* || $WHAT == all ]]; then
-  python3 - "$ROOT/src" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rnd = random.Random(1)
-blob = os.urandom(8192 * 4)
-for d in range(1000):
-    p = os.path.join(root, "d%04d" % d)
-    os.makedirs(p)
-    for f in range(100):
-        n = rnd.randint(1024, 8192)
-        off = rnd.randint(0, len(blob) - n)
-        with open(os.path.join(p, "f%05d.bin" % (d * 100 + f)), "wb") as fh:
-            fh.write(blob[off:off + n])
-PY
+  python3 "$HERE/small-tree.py" "$ROOT/src" 100000
   sync
   for run in 1 2 3; do
     if [[ $WHAT == dir-replace ]]; then
@@ -55,21 +43,7 @@ fi
 # "schedule": every set holds the same 100,000 names (100,000 candidates);
 # "schedule-distinct": names differ between sets (1,000,000 candidates, for the memory check).
 if [[ $WHAT == schedule* || $WHAT == all ]]; then
-  python3 - "$ROOT/base" "$WHAT" <<'PY'
-import os, sys
-root = sys.argv[1]
-distinct = sys.argv[2] == "schedule-distinct"
-day = 1710028800  # 2024-03-10 00:00 UTC
-for s in range(10):
-    for d in range(1000):
-        p = os.path.join(root, "BD%02d" % s, "dir%04d" % d)
-        os.makedirs(p)
-        for f in range(100):
-            name = os.path.join(p, "file%06d%s.txt" % (d * 100 + f, "-%d" % s if distinct else ""))
-            os.close(os.open(name, os.O_CREAT | os.O_WRONLY, 0o644))
-            t = day + s * 600 + f
-            os.utime(name, (t, t))
-PY
+  python3 "$HERE/schedule-sets.py" "$ROOT/base" $([[ $WHAT == schedule-distinct ]] && echo --distinct)
   sync
   for run in 1 2 3; do
     t0=$(now); find "$ROOT/base" -type f -printf '%T@ %p\n' >/dev/null; t1=$(now)
