@@ -33,6 +33,9 @@ TGlyphNames NamesOf(TGlyph glyph) {
         case TGlyph::Collapse: return {"go-up", "collapse"};
         case TGlyph::Copy: return {"edit-copy", "copy"};
         case TGlyph::Save: return {"document-save", "save"};
+        case TGlyph::Check: return {"emblem-default", "check"};
+        case TGlyph::Preview: return {"document-print-preview", "preview"};
+        case TGlyph::Search: return {"edit-find", "search"};
         case TGlyph::App: return {"qvrestore", "qvrestore"};
     }
     return {"", "file"};

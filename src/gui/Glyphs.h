@@ -11,6 +11,7 @@ enum class TGlyph {
     Clock, Info, Error, Done,             // time settings, program information, the summary's icons, Done
     Ok, Cancel, Skip,                     // dialog buttons
     Expand, Collapse, Copy, Save,         // the summary's details
+    Check, Preview, Search,               // check backup, preview, the search field
     App
 };
 

@@ -29,6 +29,7 @@
 #include "core/DisplayText.h"
 #include "core/SysInfo.h"
 #include "core/Translate.h"
+#include "gui/ActionTexts.h"
 #include "gui/WindowExtraTexts.h"
 #include "gui/MainWindowTexts.h"
 #include "core/VersionInfo.h"
@@ -118,9 +119,10 @@ void TMainForm::BuildControls() {
     Splitter->setSizes({kDesignSplit, kDesignWidth - kDesignSplit});
 
     // Keyboard: the controls in reading order.
-    QWidget* order[] = {ShellTreeView, rbFiles, rbDirs, rbSched, ShellListView, dtpRest, edFilter, edDriveId,
-                        btPause, edTarget, btDest, rbOverwriteAll, rbOverwriteOlder, rbOverwriteNone,
-                        btnTimeSettings, cbGZip, cbProtected, btRestore, btOpenTarget, btInfo, btQuit};
+    QWidget* order[] = {ShellTreeView, rbFiles, rbDirs, rbSched, btCheck, edSearch, cbSearchDates, dtpSearchFrom,
+                        dtpSearchTo, ShellListView, lvSearchResults, dtpRest, edFilter, edDriveId, btPause, edTarget,
+                        btDest, rbOverwriteAll, rbOverwriteOlder, rbOverwriteNone, btnTimeSettings, cbGZip,
+                        cbProtected, btRestore, btPreview, btOpenTarget, btInfo, btQuit};
     for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
     AddAccelerators(*this);
 }
@@ -182,9 +184,13 @@ void TMainForm::BuildTop() {
     laFolder->setObjectName(QStringLiteral("laFolder"));
     laFolder->setTextFormat(Qt::PlainText);
     laFolder->setAccessibleName(Tr(texts::window::kSelectedFolder));
+    btCheck = new QPushButton(GlyphIcon(TGlyph::Check), Qs(Translate(texts::actions::kCheckBackup)), pnDir);
+    btCheck->setObjectName(QStringLiteral("btCheck"));
+    btCheck->setToolTip(Qs(Translate(texts::actions::kCheckHint)));
     auto* dir = new QHBoxLayout(pnDir);
     dir->setContentsMargins(2, 0, 0, 0);
-    dir->addWidget(laFolder);
+    dir->addWidget(laFolder, 1);
+    dir->addWidget(btCheck);
     auto* top = new QVBoxLayout(pnTop);
     top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(gbRestore);
@@ -239,9 +245,7 @@ void TMainForm::BuildPages() {
             std::max(heading(TBackupFileModel::colDate), fm.horizontalAdvance(longestDate) + pad));
     }
     ShellListView->setAccessibleName(Tr(texts::window::kFilesOfFolder));
-    auto* files = new QVBoxLayout(tsFiles);
-    files->setContentsMargins(0, 0, 0, 0);
-    files->addWidget(ShellListView);
+    BuildSearch(tsFiles);
 
     Label2 = new QLabel(Tr(texts::mainwindow::kDirectoryPage), tsDir);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -373,6 +377,9 @@ void TMainForm::BuildButtons() {
     auto* right = static_cast<QVBoxLayout*>(pnRight->layout());
     btRestore = new QPushButton(GlyphIcon(TGlyph::Start), Tr(texts::mainwindow::kStart), pnRight);
     btRestore->setObjectName(QStringLiteral("btRestore"));
+    btPreview = new QPushButton(GlyphIcon(TGlyph::Preview), Qs(Translate(texts::actions::kPreview)), pnRight);
+    btPreview->setObjectName(QStringLiteral("btPreview"));
+    btPreview->setToolTip(Qs(Translate(texts::actions::kPreviewHint)));
     btOpenTarget = new QPushButton(GlyphIcon(TGlyph::FolderOpen), Tr(texts::window::kOpenTarget), pnRight);
     btOpenTarget->setObjectName(QStringLiteral("btOpenTarget"));
     btOpenTarget->hide();
@@ -384,6 +391,7 @@ void TMainForm::BuildButtons() {
     btQuit->setObjectName(QStringLiteral("btQuit"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btRestore);
+    buttons->addWidget(btPreview);
     buttons->addWidget(btOpenTarget);
     buttons->addStretch();
     buttons->addWidget(btInfo);
@@ -402,6 +410,9 @@ void TMainForm::ConnectHandlers() {
     connect(btOpenTarget, &QPushButton::clicked, this, &TMainForm::btOpenTargetClick);
     connect(btRestore, &QPushButton::clicked, this, &TMainForm::btRestoreClick);
     connect(btPause, &QToolButton::clicked, this, &TMainForm::btPauseClick);
+    connect(btCheck, &QPushButton::clicked, this, &TMainForm::btCheckClick);
+    connect(btPreview, &QPushButton::clicked, this, &TMainForm::btPreviewClick);
+    ConnectSearch();
     // The engine reads these for every file: a change during a run counts from the next file on.
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{rbOverwriteAll, rbOverwriteOlder, rbOverwriteNone,
                                                                      cbGZip, cbProtected})
@@ -482,6 +493,8 @@ void TMainForm::rbSchedClick() { pcSource->setCurrentIndex(2); }
 void TMainForm::SelectTreeFolder(const QModelIndex& index) {
     FFileModel->SetPlace(FTreeModel->PlaceOf(index));
     ShellTreeViewClick();
+    // A search shown goes on below the new folder.
+    if (SearchShown()) StartSearch();
 }
 
 void TMainForm::ShellTreeViewClick() {
@@ -554,9 +567,9 @@ TRunOptions TMainForm::CollectRunOptions() const {
     o.SetMask = Ss(edFilter->text());
     o.DriveMask = Ss(edDriveId->text());
     o.Folder = Ss(FTreeModel->SourcePathOf(ShellTreeView->currentIndex()));
-    QModelIndexList rows = ShellListView->selectionModel()->selectedRows();
+    QModelIndexList rows = FileList()->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    for (const QModelIndex& r : rows) o.Files.push_back(Ss(FFileModel->SourcePathOf(r.row())));
+    for (const QModelIndex& r : rows) o.Files.push_back(Ss(SourcePathOfRow(r.row())));
     o.DeltaTime = FDeltaTime;
     o.DstIgnore = FDstIgnore;
     return o;

@@ -16,6 +16,7 @@
 #include "gui/RunWindow.h"
 #include "startup/ConfigSettings.h"
 
+class QAction;
 class QCheckBox;
 class QDateEdit;
 class QGroupBox;
@@ -36,6 +37,8 @@ class TBackupFileModel;
 class TBackupTreeModel;
 class TListingService;
 class TRunController;
+class TSearchResultModel;
+class TSearchRunner;
 class TShellDirDialog;
 class TTimeCompareDialog;
 
@@ -95,6 +98,20 @@ public:
     // Start/Stop and Pause/Continue.
     void btRestoreClick();
     void btPauseClick();
+    // The actions that only look (MainFormActions.cpp): check the selected files or folder, preview
+    // what Start would do, the copies of the chosen file across the backup sets.
+    void btCheckClick();
+    void btPreviewClick();
+    void itmVersionsClick();
+    // The search field (MainFormSearch.cpp): starts a search below the tree's folder with the
+    // field's mask and the date range, or, with neither, shows the folder's files again.
+    void StartSearch();
+    // Stops the running search; what it found stays in the list.
+    void StopSearch();
+    // The search results are shown in place of the folder's files.
+    bool SearchShown() const;
+    // A search is running.
+    bool Searching() const;
 
 signals:
     // A run has ended and the window is idle again.
@@ -121,6 +138,19 @@ private:
     void FormCreate();
     void FormClose();
 
+    // The search row above the file list and its results (MainFormSearch.cpp).
+    void BuildSearch(QWidget* page);
+    void ConnectSearch();
+    void SearchDone(unsigned found, bool stopped);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The list the files of mode Files are chosen in: the folder's files or the search results.
+    QTreeView* FileList() const;
+    QString SourcePathOfRow(int row) const;
+
+    // A run of any kind with these options (MainFormActions.cpp).
+    void StartRun(TRunKind kind, const TRunOptions& options);
+    void SetActionsEnabled(bool enabled);
+
     // The settings (MainFormSettings.cpp).
     TConfigSettings DesignSettings() const;
     void ReadSettings();
@@ -138,6 +168,7 @@ private:
     void RunError(const QString& message, TBoxPlace place) override;
     TPasswordResult RunAskPassword(const QString& title, const QString& prompt, TSecretBytes& password) override;
     void RunSummary(const QString& title, const QString& info, TSummaryIcon icon, const QStringList& details) override;
+    void RunPlan(const std::vector<TItemRecord>& items, const TRunSummary& summary) override;
     void RunEnded(const TRunOutcome& outcome, const QString& failure) override;
     void ShowFileText();
     void ShowProgressText();
@@ -175,6 +206,10 @@ private:
     TTimeCompareDialog* FTimeDialog = nullptr;
     TShellDirDialog* FDirDialog = nullptr;
     std::unique_ptr<TRunController> FRun;
+    TSearchRunner* FSearchRunner = nullptr;
+    TSearchResultModel* FSearchModel = nullptr;
+    QTimer* FSearchDelay = nullptr;   // typing: the search starts when the typing pauses
+    int32_t FRunTolerance = 2;        // the tolerance of the run in progress (its preview words it)
 
     // Controls, by the names of the window's layout.
     QSplitter* Splitter = nullptr;
@@ -195,6 +230,18 @@ private:
     QWidget* tsDir = nullptr;
     QWidget* tsSched = nullptr;
     QTreeView* ShellListView = nullptr;
+    QLabel* laSearch = nullptr;
+    QLineEdit* edSearch = nullptr;
+    QCheckBox* cbSearchDates = nullptr;
+    QWidget* pnSearchDates = nullptr;       // the days of the search, shown while ticked
+    QDateEdit* dtpSearchFrom = nullptr;
+    QLabel* laSearchAnd = nullptr;
+    QDateEdit* dtpSearchTo = nullptr;
+    QTreeView* lvSearchResults = nullptr;  // in place of ShellListView while a search is shown
+    QLabel* laSearchStatus = nullptr;       // searching, found, stopped
+    QAction* itmVersions = nullptr;         // "Versions…" in the lists' context menu
+    QPushButton* btCheck = nullptr;
+    QPushButton* btPreview = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;

@@ -57,12 +57,7 @@ void TMainForm::btRestoreClick() {
         btRestore->setEnabled(false);
         return;
     }
-    SetStartCaption(false);
-    btOpenTarget->hide();
-    const TRunOptions options = CollectRunOptions();
-    // The target of this run is the field's text.
-    if (options.Target != FTarget) FTarget = options.Target;
-    FRun->Start(options, Ss(windowTitle()), FTarget);
+    StartRun(TRunKind::rkRestore, CollectRunOptions());
 }
 
 void TMainForm::btPauseClick() {
@@ -210,10 +205,12 @@ void TMainForm::RunEnded(const TRunOutcome& outcome, const QString& failure) {
     SetStartCaption(true);
     SetRunning(false);
     btRestore->setEnabled(true);
+    SetActionsEnabled(true);
     pnStatus->hide();
     if (!failure.isEmpty()) ErrorBox(failure);
     // After a run that wrote into the target: a way to look at what came back.
-    btOpenTarget->setVisible(outcome.Started && !FTarget.empty() && LongDirectoryExists(FTarget, true));
+    btOpenTarget->setVisible(outcome.Kind == TRunKind::rkRestore && outcome.Started && !FTarget.empty() &&
+                             LongDirectoryExists(FTarget, true));
     emit RunFinished();
     if (FCloseAfterRun) close();
 }

@@ -22,17 +22,18 @@ TRunController::~TRunController() {
     }
 }
 
-bool TRunController::Start(const TRunOptions& options, const std::string& caption, const std::string& target) {
+bool TRunController::Start(const TRunOptions& options, const std::string& caption, const std::string& target,
+                           TRunKind kind) {
     if (FThread.joinable()) return false;
     FFrontend->SetOptions(options);
-    FFrontend->Reset();
+    FFrontend->Reset(kind);
     FJob->SetCaption(caption);
     FJob->SetTarget(target);
-    FThread = std::thread([this] {
+    FThread = std::thread([this, kind] {
         TRunOutcome outcome;
         QString failure;
         try {
-            FJob->Start();
+            FJob->Start(kind);
         } catch (const std::exception& e) {
             // The run could not go on (out of memory, for one); the job is idle again.
             failure = QString::fromUtf8(e.what());

@@ -26,7 +26,9 @@ public:
     // Starts a run with these options; `caption` titles its password prompts and summary, `target`
     // is the target of the last run (the job compares the target text with it). False while a run
     // (also a stopped one that has not ended yet) is in progress. The run ends with RunEnded.
-    bool Start(const TRunOptions& options, const std::string& caption, const std::string& target);
+    // `kind`: a restore, or a run that only looks (a check, a preview), see TRunKind.
+    bool Start(const TRunOptions& options, const std::string& caption, const std::string& target,
+               TRunKind kind = TRunKind::rkRestore);
     // Stop and Pause/Continue reach the job at its next wait (within its pump slice).
     void Stop();
     void SetPaused(bool paused);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 #include "restore/Frontend.h"
 #include "restore/RestoreJob.h"
@@ -40,6 +41,9 @@ public:
     virtual TPasswordResult RunAskPassword(const QString& title, const QString& prompt, TSecretBytes& password) = 0;
     // Without errors an information box with `info` alone; with errors the information dialog.
     virtual void RunSummary(const QString& title, const QString& info, TSummaryIcon icon, const QStringList& details) = 0;
+    // The end of a plan (a preview): its records in the order they ended, and its summary, instead
+    // of the summary box.
+    virtual void RunPlan(const std::vector<TItemRecord>& items, const TRunSummary& summary) = 0;
     // The run has ended (its thread is gone). `failure` is the text of an unexpected error that ended it.
     virtual void RunEnded(const TRunOutcome& outcome, const QString& failure) = 0;
 };

@@ -33,12 +33,17 @@ void TWindowFrontend::Abort() {
     FAnswered.notify_all();
 }
 
-void TWindowFrontend::Reset() {
+void TWindowFrontend::Reset(TRunKind kind) {
     std::lock_guard<std::mutex> lock(FMutex);
     FAborted = false;
+    FKind = kind;
+    FPlanItems.clear();
     FDisplay = TRunDisplay{};
-    // Each selected file is one item; the other modes learn their count later, or never.
-    FDisplay.ItemsTotal = FOptions.Mode == TRestoreMode::rmFiles ? static_cast<unsigned>(FOptions.Files.size()) : 0;
+    // Each selected file is one item (a check may take folders: it counts what it finds); the other
+    // modes learn their count later, or never.
+    FDisplay.ItemsTotal = FOptions.Mode == TRestoreMode::rmFiles && kind != TRunKind::rkVerify
+                              ? static_cast<unsigned>(FOptions.Files.size())
+                              : 0;
     FStopWanted = false;
     FPauseWanted = false;
 }
@@ -116,6 +121,7 @@ void TWindowFrontend::ShowBytes(int64_t done, int64_t total) {
 
 void TWindowFrontend::ItemDone(const TItemRecord& item) {
     std::lock_guard<std::mutex> lock(FMutex);
+    if (FKind == TRunKind::rkPlan) FPlanItems.push_back(item);
     ++FDisplay.ItemsDone;
     // The bytes of the item's blocks count only when it came back.
     FDisplay.BytesDone -= FDisplay.ItemDone;
@@ -205,6 +211,16 @@ TPasswordAnswer TWindowFrontend::AskPassword(const TPasswordQuestion& question, 
 }
 
 void TWindowFrontend::ShowSummary(const TRunSummary& summary) {
+    if (summary.Kind == TRunKind::rkPlan) {
+        // The plan is shown whole, as a table; the records go with it.
+        auto items = std::make_shared<std::vector<TItemRecord>>();
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            items->swap(FPlanItems);
+        }
+        AskWindow([this, items, summary] { FWindow.RunPlan(*items, summary); });
+        return;
+    }
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(summary.Details.size()));
     for (const std::string& d : summary.Details) lines.push_back(Qs(d));

@@ -40,9 +40,9 @@ public:
     void RequestPause(bool paused) { FPauseWanted = paused; }
     // Ends every open question (and every later one) with No or Cancel.
     void Abort();
-    // A new run (after SetOptions): questions are asked again, no Stop or Pause is pending, the
-    // display starts empty.
-    void Reset();
+    // A new run of `kind` (after SetOptions): questions are asked again, no Stop or Pause is
+    // pending, the display starts empty. A plan keeps its records for the window.
+    void Reset(TRunKind kind);
     // Shows the newest display (called from the hand-off).
     void FlushDisplay();
 
@@ -87,6 +87,8 @@ private:
     TRunOptions FOptions;
     TRunDisplay FDisplay;
     bool FDisplayPosted = false;
+    TRunKind FKind = TRunKind::rkRestore;
+    std::vector<TItemRecord> FPlanItems;  // a plan's records, on the engine thread only
     bool FAborted = false;
     uint64_t FQuestionsAnswered = 0;
 

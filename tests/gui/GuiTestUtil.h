@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for driving windows in tests: answering modal dialogs through their real widgets.
+#include <QMessageBox>
 #include <QPointer>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
@@ -47,6 +49,20 @@ private:
     std::shared_ptr<TState> FState;
     std::shared_ptr<QStringList> FSeen;
 };
+
+// Answers for the dialogs of a run, through their real buttons (a namespace of their own: some
+// tests have helpers of the same names).
+namespace answer {
+void Press(QWidget* dialog, QMessageBox::StandardButton button);  // fails the test when it is no such box
+TDialogScript::THandler Yes();
+TDialogScript::THandler No();
+TDialogScript::THandler Ok();
+// The password prompt: `text` typed, then OK; or Skip.
+TDialogScript::THandler Password(const QString& text);
+TDialogScript::THandler Skip();
+// The summary with errors: the list opened (its lines into `lines`), then closed with OK.
+TDialogScript::THandler Summary(QStringList* lines = nullptr);
+}  // namespace answer
 
 // What a dialog says: "Confirm: text", "Error: text", "Information: text", "Password: prompt",
 // "Summary: info | line | line ...".

@@ -31,6 +31,7 @@
 
 using namespace qv;
 using namespace qvtest;
+using namespace qvtest::answer;
 
 namespace {
 
@@ -55,36 +56,6 @@ QByteArray ReadFile(const QString& path) {
 }
 
 std::string S(const QString& s) { return s.toStdString(); }
-
-// Answers for the dialogs of a run.
-void Press(QWidget* d, QMessageBox::StandardButton button) {
-    auto* box = qobject_cast<QMessageBox*>(d);
-    if (box == nullptr || box->button(button) == nullptr) {
-        QTest::qFail(qPrintable("not the message box expected: " + DescribeDialog(d)), __FILE__, __LINE__);
-        return;
-    }
-    QTest::mouseClick(box->button(button), Qt::LeftButton);
-}
-TDialogScript::THandler Yes() { return [](QWidget* d) { Press(d, QMessageBox::Yes); }; }
-TDialogScript::THandler No() { return [](QWidget* d) { Press(d, QMessageBox::No); }; }
-TDialogScript::THandler Ok() { return [](QWidget* d) { Press(d, QMessageBox::Ok); }; }
-TDialogScript::THandler Password(const QString& text) {
-    return [text](QWidget* d) {
-        TypeText(Child<QLineEdit>(d, "edtPwd"), text);
-        ClickChild(d, "OKBtn");
-    };
-}
-TDialogScript::THandler Skip() { return [](QWidget* d) { ClickChild(d, "btnSkip"); }; }
-// The summary with errors: the list opened, then closed with OK.
-TDialogScript::THandler Summary(QStringList* lines = nullptr) {
-    return [lines](QWidget* d) {
-        ClickChild(d, "btDetails");
-        auto* list = Child<QListWidget>(d, "lbDetails");
-        if (lines != nullptr && list != nullptr && list->isVisible())
-            for (int i = 0; i < list->count(); ++i) lines->push_back(list->item(i)->text());
-        ClickChild(d, "OKBtn");
-    };
-}
 
 }  // namespace
 

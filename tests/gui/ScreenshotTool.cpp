@@ -38,6 +38,7 @@
 #include "gui/PasswordDialog.h"
 #include "gui/ShellDirDialog.h"
 #include "gui/TimeCompareDialog.h"
+#include "gui/VersionsDialog.h"
 #include "startup/InitProg.h"
 #include "support/TestSupport.h"
 
@@ -94,8 +95,14 @@ QString MakeBackup(const QString& root, const QString& scratch) {
         "z.writestr('letters/mother.txt','Dear mother')\n"
         "z.close()\n";
     Run("python3 -c " + Quote(zip) + " " + Quote((docs + "/archive.zip").toStdString()));
-    QDir().mkpath(root + "/backup/schedule/BD1");
-    QDir().mkpath(root + "/backup/schedule/BD2");
+    // Three copies of one letter in the sets of a schedule, one of them compressed.
+    const QString sets = root + "/backup/schedule";
+    WriteFile(sets + "/BD1/C/letters/mother.txt", "Dear mother");
+    WriteFile(sets + "/BD2/C/letters/mother.txt", "Dear mother, thank you");
+    WriteFile(orig + "/mother.txt", "Dear mother, thank you for the parcel");
+    QDir().mkpath(sets + "/BD3/C/letters");
+    Run("sh -c " + Quote("gzip -c " + Quote((orig + "/mother.txt").toStdString()) + " > " +
+                         Quote((sets + "/BD3/C/letters/mother.txt.gz").toStdString())));
     return docs;
 }
 
@@ -241,6 +248,57 @@ int main(int argc, char** argv) {
     }
     if (!shot) std::fprintf(stderr, "the large file was restored before it could be shown\n");
     WaitUntil([&] { return !form.InRun(); });
+
+    // The search field with its results.
+    Open(form, docs);
+    {
+        auto* field = form.findChild<QLineEdit*>(QStringLiteral("edSearch"));
+        field->setText(QStringLiteral("*.txt"));
+        form.StartSearch();
+        WaitUntil([&] { return !form.Searching(); });
+        Save(&form, "main-search");
+        field->clear();
+        WaitUntil([] { return false; }, 400);
+    }
+    // "Check backup" of two files, one of them damaged.
+    Select(form, {"notes.txt.gz", "broken.doc.gz"});
+    WithDialogs([&] { form.findChild<QPushButton*>(QStringLiteral("btCheck"))->click(); },
+                {[](QWidget* d) {
+                     d->findChild<QPushButton*>(QStringLiteral("btDetails"))->click();
+                     Save(d, "check-summary");
+                     d->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+                 }});
+    WaitUntil([&] { return !form.InRun(); });
+    // The preview of mode Directory over the documents, into a target that holds one of them.
+    WriteFile(target + "/readme.txt", "the user's own readme");
+    form.findChild<QRadioButton*>(QStringLiteral("rbDirs"))->click();
+    form.findChild<QRadioButton*>(QStringLiteral("rbOverwriteOlder"))->click();
+    WithDialogs([&] { form.findChild<QPushButton*>(QStringLiteral("btPreview"))->click(); },
+                {[](QWidget* d) {
+                     d->findChild<QLineEdit*>(QStringLiteral("edtPwd"))->setText(QString::fromLatin1(kPassword));
+                     d->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+                 },
+                 [](QWidget* d) {
+                     Save(d, "preview");
+                     d->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+                 }});
+    WaitUntil([&] { return !form.InRun(); });
+    form.findChild<QRadioButton*>(QStringLiteral("rbFiles"))->click();
+    form.findChild<QRadioButton*>(QStringLiteral("rbOverwriteNone"))->click();
+    // The copies of one letter across the sets.
+    Open(form, root + "/backup/schedule/BD2/C/letters");
+    Select(form, {"mother.txt"});
+    {
+        auto* list = form.findChild<QTreeView*>(QStringLiteral("ShellListView"));
+        list->setCurrentIndex(list->model()->index(0, 0));
+        list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    WithDialogs([&] { form.findChild<QAction*>(QStringLiteral("itmVersions"))->trigger(); },
+                {[](QWidget* d) {
+                     WaitUntil([&] { return !static_cast<TVersionsDialog*>(d)->Searching(); });
+                     Save(d, "versions");
+                     static_cast<QDialog*>(d)->reject();
+                 }});
 
     // The dialogs on their own.
     WithDialogs([&] { form.findChild<QPushButton*>(QStringLiteral("btInfo"))->click(); },
