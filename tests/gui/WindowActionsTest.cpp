@@ -2,6 +2,7 @@
 // (results as the engine finds them, Esc, restoring what was found), "Check backup", "Preview" (its
 // decisions against the restore that follows) and "Versions…" over a schedule layout. Backups are
 // made at test time by gzip, Python's zipfile and the project's own backup writer.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -117,6 +118,7 @@ private slots:
     void StopEndsACheck();
     void PreviewDecisionsAreWhatTheRestoreDoes();
     void VersionsListsTheCopiesAndRestoresTheChosenOne();
+    void TheActionsAreReachedByKeyboardAndNamed();
 
 private:
     TMainForm* Form() { return FForm.get(); }
@@ -263,24 +265,27 @@ QStringList WindowActionsTest::Shown(int column) {
 }
 
 void WindowActionsTest::SearchResultsAreTheEngines_data() {
+    QTest::addColumn<QString>("folder");  // below the backup
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QDate>("from");  // null: no date range
     QTest::addColumn<QDate>("to");
     QTest::addColumn<int>("expected");
     // *.txt: plain.txt, Notes.TXT.gz (by its restored name), old.txt, two members of the archive.
-    QTest::newRow("mask, any case, inside the archive") << "*.txt" << QDate() << QDate() << 5;
-    QTest::newRow("name as restored") << "report.doc" << QDate() << QDate() << 1;
-    QTest::newRow("mask and days") << "*.txt" << QDate(2024, 5, 1) << QDate(2024, 5, 3) << 3;
-    QTest::newRow("days alone") << "" << QDate(2024, 4, 30) << QDate(2024, 5, 1) << 5;
-    QTest::newRow("nothing matches") << "*.xyz" << QDate() << QDate() << 0;
+    QTest::newRow("mask, any case, inside the archive") << "docs" << "*.txt" << QDate() << QDate() << 5;
+    QTest::newRow("name as restored") << "docs" << "report.doc" << QDate() << QDate() << 1;
+    QTest::newRow("mask and days") << "docs" << "*.txt" << QDate(2024, 5, 1) << QDate(2024, 5, 3) << 3;
+    QTest::newRow("days alone") << "docs" << "" << QDate(2024, 4, 30) << QDate(2024, 5, 1) << 5;
+    QTest::newRow("nothing matches") << "docs" << "*.xyz" << QDate() << QDate() << 0;
+    QTest::newRow("a folder inside an archive") << "docs/arch.zip/inner" << "*" << QDate() << QDate() << 2;
 }
 
 void WindowActionsTest::SearchResultsAreTheEngines() {
+    QFETCH(QString, folder);
     QFETCH(QString, mask);
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(int, expected);
-    OpenFolder(FBackup + "/docs");
+    OpenFolder(FBackup + "/" + folder);
     auto* dates = Child<QCheckBox>(Form(), "cbSearchDates");
     if (!from.isNull()) {
         dates->click();
@@ -303,7 +308,7 @@ void WindowActionsTest::SearchResultsAreTheEngines() {
         query.Times.To = QDateTime(to.addDays(1), QTime(0, 0)).toSecsSinceEpoch();
     }
     TCollect engine;
-    SearchBackup(S(FBackup + "/docs"), query, engine);
+    SearchBackup(S(FBackup + "/" + folder), query, engine);
     QStringList shown = Shown();
     shown.sort();
     engine.Sources.sort();
@@ -370,12 +375,14 @@ void WindowActionsTest::CheckReportsTheDamagedFileAndWritesNothing() {
     const QStringList before = Snapshot(FTmp.path());
     OpenFolder(FBackup + "/check");
     SetTarget(FTarget);  // not there: a check neither asks about it nor creates it
-    QStringList lines;
-    TDialogScript script;
-    script.Then(Summary(&lines));
-    ClickChild(Form(), "btCheck");
-    QVERIFY(WaitForIdle());
-    const QStringList seen = script.Seen();
+    QStringList lines, seen;
+    {
+        TDialogScript script;
+        script.Then(Summary(&lines));
+        ClickChild(Form(), "btCheck");
+        QVERIFY(WaitForIdle());
+        seen = script.Seen();
+    }
     QCOMPARE(seen.size(), 1);
     QVERIFY2(seen[0].startsWith("Summary: 2 files checked - 1 errors"), qPrintable(seen[0]));
     QCOMPARE(lines.size(), 2);
@@ -524,6 +531,39 @@ void WindowActionsTest::VersionsListsTheCopiesAndRestoresTheChosenOne() {
     QCOMPARE(sources, engine.Sources);
     QCOMPARE(script.Seen().last(), QStringLiteral("Information: 1 files copied"));
     QCOMPARE(ReadFile(FTarget + "/a.txt"), QByteArray("a as of monday"));
+}
+
+void WindowActionsTest::TheActionsAreReachedByKeyboardAndNamed() {
+    OpenFolder(FBackup + "/docs");
+    Child<QCheckBox>(Form(), "cbSearchDates")->click();
+    Search("*.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(!Form()->Searching(), 10000);
+    // Tab from the tree: the check beside the folder, the search row, the results, ... Start, Preview.
+    QStringList order;
+    QWidget* w = Child<QWidget>(Form(), "ShellTreeView");
+    for (int i = 0; i < 60 && w != nullptr; ++i) {
+        order << w->objectName();
+        w = w->nextInFocusChain();
+        while (w && ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isVisible())) w = w->nextInFocusChain();
+        if (w && w->objectName() == QLatin1String("ShellTreeView")) break;
+    }
+    const QStringList expected{"rbSched", "btCheck", "edSearch", "cbSearchDates", "dtpSearchFrom", "dtpSearchTo",
+                               "lvSearchResults", "edTarget", "btRestore", "btPreview", "btQuit"};
+    qsizetype last = -1;
+    for (const QString& n : expected) {
+        const qsizetype at = order.indexOf(n);
+        QVERIFY2(at > last, qPrintable(n + " in " + order.join(',')));
+        last = at;
+    }
+    // Names for screen readers, and a letter for each caption.
+    for (const char* n : {"edSearch", "cbSearchDates", "dtpSearchFrom", "dtpSearchTo", "lvSearchResults", "btCheck",
+                          "btPreview"}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Child<QWidget>(Form(), n));
+        QVERIFY2(a != nullptr && !a->text(QAccessible::Name).trimmed().isEmpty(), n);
+    }
+    for (const char* n : {"btCheck", "btPreview", "cbSearchDates"})
+        QVERIFY2(Child<QAbstractButton>(Form(), n)->text().contains('&'), n);
+    QVERIFY(Child<QLabel>(Form(), "laSearch")->text().contains('&'));
 }
 
 QTEST_MAIN(WindowActionsTest)
