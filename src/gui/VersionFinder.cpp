@@ -49,6 +49,8 @@ TSearchOutcome FindCopiesOf(const std::string& file, TSearchSink& sink, std::str
             return best;
         }
         const size_t sets = collect.Sets();
+        // Past the base of the sets the copies thin out again: no need to walk up to the root.
+        if (bestSets >= 2 && sets < bestSets) break;
         if (sets > bestSets) {
             bestSets = sets;
             best = outcome;

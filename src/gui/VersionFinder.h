@@ -2,7 +2,8 @@
 // The copies of one backup file across the backup sets, when the window knows only the file: which
 // folder above it is the base of the sets is not known, so each folder on the way up is tried as
 // the base (the folder below it on the way as the set), and the one under which the most sets hold
-// the file wins; on a tie the nearest. Runs on a search thread; no toolkit.
+// the file wins; on a tie the nearest. The walk up ends where fewer sets hold it than below.
+// Runs on a search thread; no toolkit.
 #include <string>
 
 #include "restore/BackupSearch.h"
