@@ -3,7 +3,8 @@
 # dark palette), with the Fusion style and DejaVu Sans, so the pictures are the same on every machine.
 #   scripts/screenshots.sh [--docs] [OUTDIR]   (default: build/screenshots; builds what it needs in build/)
 # Look at every picture: clipped texts, translations, layout. --docs also copies the pictures the
-# README shows (the window during a run, the summary with errors, the directory picker) into docs/.
+# README shows (the window during a run, the summary with errors, the directory picker, a search and
+# a preview) into docs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 docs=false
@@ -31,4 +32,6 @@ if $docs; then
     cp "$out/en/main-run.png" docs/window-run.png
     cp "$out/en/summary-details.png" docs/window-summary.png
     cp "$out/en/picker.png" docs/picker.png
+    cp "$out/en/main-search.png" docs/window-search.png
+    cp "$out/en/preview.png" docs/window-preview.png
 fi
