@@ -29,6 +29,7 @@
 #include "gui/BackupTreeModel.h"
 #include "gui/MainForm.h"
 #include "gui/SearchRunner.h"
+#include "gui/VersionFinder.h"
 #include "gui/VersionsDialog.h"
 #include "restore/BackupSearch.h"
 #include "support/TestSupport.h"
@@ -118,6 +119,8 @@ private slots:
     void StopEndsACheck();
     void PreviewDecisionsAreWhatTheRestoreDoes();
     void VersionsListsTheCopiesAndRestoresTheChosenOne();
+    void TheBaseOfTheSetsIsFoundAboveTheFile_data();
+    void TheBaseOfTheSetsIsFoundAboveTheFile();
     void TheActionsAreReachedByKeyboardAndNamed();
 
 private:
@@ -531,6 +534,43 @@ void WindowActionsTest::VersionsListsTheCopiesAndRestoresTheChosenOne() {
     QCOMPARE(sources, engine.Sources);
     QCOMPARE(script.Seen().last(), QStringLiteral("Information: 1 files copied"));
     QCOMPARE(ReadFile(FTarget + "/a.txt"), QByteArray("a as of monday"));
+}
+
+void WindowActionsTest::TheBaseOfTheSetsIsFoundAboveTheFile_data() {
+    // Paths below the layouts' folder: the files to make, the file asked about, the base expected
+    // ("" for none) and the sets of the copies found.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QStringList>("sets");
+    QTest::newRow("sets without drive folders")
+        << QStringList{"flat/S1/x.txt", "flat/S2/x.txt", "flat/S3/x.txt", "flat/S3/y.txt"} << "flat/S2/x.txt"
+        << "flat" << QStringList{"S1", "S2", "S3"};
+    QTest::newRow("sets with drive folders, one without the file")
+        << QStringList{"drv/B1/C/d/x.txt", "drv/B2/C/d/x.txt", "drv/B3/C/d/other.txt"} << "drv/B1/C/d/x.txt"
+        << "drv" << QStringList{"B1", "B2"};
+    QTest::newRow("the file by its restored name")
+        << QStringList{"gz/S1/x.txt.gz", "gz/S2/x.txt"} << "gz/S2/x.txt" << "gz" << QStringList{"S1", "S2"};
+    QTest::newRow("a single copy: the nearest folder is the base")
+        << QStringList{"lone/in/z.txt"} << "lone/in/z.txt" << "lone" << QStringList{"in"};
+}
+
+void WindowActionsTest::TheBaseOfTheSetsIsFoundAboveTheFile() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, file);
+    QFETCH(QString, base);
+    QFETCH(QStringList, sets);
+    const QString root = FTmp.path() + "/layouts/" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+    for (const QString& f : files) WriteFile(root + "/" + f, "x");
+    TCollect found;
+    std::string chosen;
+    const TSearchOutcome outcome = FindCopiesOf(S(root + "/" + file), found, chosen);
+    QVERIFY(!outcome.Stopped);
+    QCOMPARE(QString::fromStdString(chosen), base.isEmpty() ? QString() : root + "/" + base);
+    QStringList got;
+    for (const TItemRecord& i : found.Items)
+        if (i.State == TItemState::isRestored) got << QString::fromStdString(i.Set);
+    QCOMPARE(got, sets);
 }
 
 void WindowActionsTest::TheActionsAreReachedByKeyboardAndNamed() {
