@@ -38,7 +38,11 @@ public:
         if (FBatch.size() >= kBatchSize || FSince.elapsed() >= 100) Flush();
     }
 
-    bool KeepGoing() override { return !FTask->Cancelled; }
+    bool KeepGoing() override {
+        // A long stretch without matches must not hold back the few found before it.
+        if (!FBatch.empty() && FSince.elapsed() >= 100) Flush();
+        return !FTask->Cancelled;
+    }
 
     void Flush() {
         FSince.restart();
