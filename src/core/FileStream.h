@@ -27,10 +27,18 @@ public:
     // without waiting: a folder with EISDIR, a FIFO, socket or device with EINVAL (a FIFO without a
     // writer would block an open for ever, a device could be changed by one).
     static std::unique_ptr<TFileStream> OpenRead(const std::string& path, int& err);
+    // OpenRead for a file the caller has just found to be a regular file, not a link (its entry
+    // looked at without following links): the look before the open is left out, and where the
+    // system can open without following a link, a link put there meanwhile is refused (ELOOP).
+    // Anything else there now is refused as OpenRead refuses it. `size` gets the size of the
+    // file that was opened.
+    static std::unique_ptr<TFileStream> OpenSeenFile(const std::string& path, int& err, int64_t& size);
     // A new or truncated file for writing, mode 0666 less the umask; symbolic links are followed.
     static std::unique_ptr<TFileStream> Create(const std::string& path, int& err);
     // Takes ownership of an open file (closed with the stream); nullptr and an error for no file.
-    static std::unique_ptr<TFileStream> FromHandle(TNativeHandle file, int& err);
+    // `position` is where the file stands when the caller knows it (0 for a file just created);
+    // -1 asks the system.
+    static std::unique_ptr<TFileStream> FromHandle(TNativeHandle file, int& err, int64_t position = -1);
 
     size_t Read(void* buffer, size_t n) override;
     size_t Write(const void* buffer, size_t n) override;

@@ -54,6 +54,29 @@ std::unique_ptr<TFileStream> TFileStream::OpenRead(const std::string& path, int&
     return std::make_unique<TFileStream>(TKey(), fd, 0);
 }
 
+std::unique_ptr<TFileStream> TFileStream::OpenSeenFile(const std::string& path, int& err, int64_t& size) {
+    size = -1;
+    TPathAt at;
+    err = ResolvePathAt(path, at);
+    if (err != 0) return nullptr;
+    // Without following a link and without waiting (should a FIFO have been put there); the
+    // descriptor shows what was opened, and reads of it block as reads of a file should.
+    int fd = openat(at.Fd(), at.Name(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return nullptr;
+    }
+    err = 0;
+    size = static_cast<int64_t>(st.st_size);
+    return std::make_unique<TFileStream>(TKey(), fd, 0);
+}
+
 std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path, int& err) {
     int fd = OpenLong(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
@@ -64,12 +87,12 @@ std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path, int& e
     return std::make_unique<TFileStream>(TKey(), fd, 0);
 }
 
-std::unique_ptr<TFileStream> TFileStream::FromHandle(int fd, int& err) {
+std::unique_ptr<TFileStream> TFileStream::FromHandle(int fd, int& err, int64_t position) {
     if (fd < 0) {
         err = EBADF;
         return nullptr;
     }
-    off_t pos = lseek(fd, 0, SEEK_CUR);
+    off_t pos = position >= 0 ? static_cast<off_t>(position) : lseek(fd, 0, SEEK_CUR);
     err = 0;
     return std::make_unique<TFileStream>(TKey(), fd, pos < 0 ? 0 : pos);
 }

@@ -54,6 +54,21 @@ std::unique_ptr<TFileStream> TFileStream::OpenRead(const std::string& path, int&
     return std::make_unique<TFileStream>(TKey(), h, 0);
 }
 
+// The look before the open is what refuses a folder here, so it stays; the size comes from the
+// handle's own information.
+std::unique_ptr<TFileStream> TFileStream::OpenSeenFile(const std::string& path, int& err, int64_t& size) {
+    size = -1;
+    auto stream = OpenRead(path, err);
+    if (!stream) return nullptr;
+    LARGE_INTEGER n{};
+    if (!GetFileSizeEx(stream->Handle(), &n)) {
+        err = LastError();
+        return nullptr;
+    }
+    size = n.QuadPart;
+    return stream;
+}
+
 std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path, int& err) {
     const std::wstring longPath = LongPathW(path);
     HANDLE h = longPath.empty() ? INVALID_HANDLE_VALUE
@@ -67,13 +82,14 @@ std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path, int& e
     return std::make_unique<TFileStream>(TKey(), h, 0);
 }
 
-std::unique_ptr<TFileStream> TFileStream::FromHandle(TNativeHandle file, int& err) {
+std::unique_ptr<TFileStream> TFileStream::FromHandle(TNativeHandle file, int& err, int64_t position) {
     if (file == INVALID_HANDLE_VALUE || file == nullptr) {
         err = ERROR_INVALID_HANDLE;
         return nullptr;
     }
     LARGE_INTEGER zero{}, pos{};
-    SetFilePointerEx(file, zero, &pos, FILE_CURRENT);
+    if (position >= 0) pos.QuadPart = position;
+    else SetFilePointerEx(file, zero, &pos, FILE_CURRENT);
     err = 0;
     return std::make_unique<TFileStream>(TKey(), file, pos.QuadPart);
 }

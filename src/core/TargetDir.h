@@ -61,6 +61,7 @@ public:
 
 private:
     TOwnedHandle FDir;
+    TNativeHandle FDirHandle;  // the folder: FDir, or the handle of the TTargetDir that made this file
     std::string FTempName;
     std::string FFinalName;
     std::unique_ptr<TFileStream> FStream;
@@ -106,7 +107,8 @@ public:
     int SyncFileSystem() const;
 
     // A pending file named `finalName` (one name, no delimiter) in the folder `relDir`, which must
-    // exist. nullptr with errno in `err` on failure.
+    // exist. nullptr with errno in `err` on failure. The pending file may use this object's own
+    // handle of the folder: it must not outlive this object.
     std::unique_ptr<TPendingFile> CreatePending(std::string_view relDir, std::string_view finalName,
                                                 int& err) const;
     // The same with the folder and the name taken from one relative path ("sub/a.txt").

@@ -21,7 +21,8 @@
 namespace qv {
 
 struct TPendingFile::TParts {
-    TUniqueFd Dir;
+    TUniqueFd Dir;       // a folder below the target folder, opened for this file
+    int TargetDir = -1;  // or the target folder's own handle, borrowed
     std::string TempName;
     std::string FinalName;
     std::unique_ptr<TFileStream> Stream;
@@ -369,24 +370,34 @@ std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relDir,
         return nullptr;
     }
     TPendingFile::TParts parts;
-    err = OpenDir(relDir, parts.Dir);
+    std::string nativeDir;
+    if (!NativeRel(relDir, nativeDir)) {
+        err = errUnsafeName;
+        return nullptr;
+    }
+    // A file directly in this folder uses this folder's handle (the common case of a folder's
+    // files written through the folder opened once): no copy of the handle to make and close.
+    err = 0;
+    if (nativeDir.empty()) parts.TargetDir = FRoot.Get();
+    else err = WalkBeneath(FRoot.Get(), nativeDir, parts.Dir);
     if (err != 0) return nullptr;
+    const int dirFd = parts.Dir ? parts.Dir.Get() : parts.TargetDir;
     // An unnamed file where the file system can make one: nothing to clean up after a crash, and
     // a new name needs one link only. Otherwise a random name, created exclusively.
     static const bool canLinkUnnamed = access("/proc/self/fd", F_OK) == 0;
-    int fd = canLinkUnnamed ? openat(parts.Dir.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+    int fd = canLinkUnnamed ? openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
     if (!canLinkUnnamed) errno = EOPNOTSUPP;
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
         err = errno;
         return nullptr;
     }
-    if (fd < 0) fd = CreateTempEntry(parts.Dir.Get(), parts.TempName);
+    if (fd < 0) fd = CreateTempEntry(dirFd, parts.TempName);
     if (fd < 0) {
         err = errno;
         return nullptr;
     }
     // The mode asked for may have been narrowed by the umask; the file stays private anyway.
-    parts.Stream = TFileStream::FromHandle(fd, err);
+    parts.Stream = TFileStream::FromHandle(fd, err, 0);  // a new file: at its start
     parts.FinalName.assign(finalName);
     parts.Umask = FUmask;
     return std::make_unique<TPendingFile>(std::move(parts));
@@ -406,6 +417,7 @@ std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relPath
 
 TPendingFile::TPendingFile(TParts&& parts)
     : FDir(std::move(parts.Dir)),
+      FDirHandle(FDir ? FDir.Get() : parts.TargetDir),
       FTempName(std::move(parts.TempName)),
       FFinalName(std::move(parts.FinalName)),
       FStream(std::move(parts.Stream)),
@@ -417,7 +429,7 @@ TPendingFile::~TPendingFile() {
 
 void TPendingFile::Discard() {
     FStream.reset();
-    if (!FTempName.empty()) unlinkat(FDir.Get(), FTempName.c_str(), 0);
+    if (!FTempName.empty()) unlinkat(FDirHandle, FTempName.c_str(), 0);
     FTempName.clear();
 }
 
@@ -456,24 +468,24 @@ int TPendingFile::Commit() {
     if (err == 0 && FTempName.empty()) {
         // An unnamed file: linked under the final name when that is free (never replacing
         // anything), else given a temporary name first and renamed below.
-        if (LinkUnnamed(fd, FDir.Get(), FFinalName.c_str()) == 0) {
+        if (LinkUnnamed(fd, FDirHandle, FFinalName.c_str()) == 0) {
             FStream->Close();  // local file systems report nothing more at close
             FStream.reset();
             FCommitted = true;
             return 0;
         }
-        err = errno == EEXIST ? LinkTempEntry(fd, FDir.Get(), FTempName) : errno;
+        err = errno == EEXIST ? LinkTempEntry(fd, FDirHandle, FTempName) : errno;
     }
     // A file that replaces another is on disk before the rename, so a power cut leaves the old file
     // or the new one, never an empty one in its place. New files are flushed with the whole file
     // system at the end of the run (SyncFileSystem).
     struct stat existing;
-    if (err == 0 && fstatat(FDir.Get(), FFinalName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && fdatasync(fd) != 0)
+    if (err == 0 && fstatat(FDirHandle, FFinalName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && fdatasync(fd) != 0)
         err = errno;
     if (err == 0) err = FStream->Close();
     // rename never follows a link at the final name (the link entry itself is replaced) and
     // refuses to put a file over a folder (EISDIR).
-    if (err == 0 && renameat(FDir.Get(), FTempName.c_str(), FDir.Get(), FFinalName.c_str()) != 0) err = errno;
+    if (err == 0 && renameat(FDirHandle, FTempName.c_str(), FDirHandle, FFinalName.c_str()) != 0) err = errno;
     if (err != 0) {
         Discard();
         return err;

@@ -454,6 +454,7 @@ std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relPath
 
 TPendingFile::TPendingFile(TParts&& parts)
     : FDir(std::move(parts.Dir)),
+      FDirHandle(FDir.Get()),
       FTempName(std::move(parts.TempName)),
       FFinalName(std::move(parts.FinalName)),
       FStream(std::move(parts.Stream)),

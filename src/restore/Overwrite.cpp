@@ -1,5 +1,6 @@
 #include "restore/Overwrite.h"
 
+#include "core/FileAttr.h"
 #include "core/FileTimes.h"
 #include "core/TargetDir.h"
 
@@ -29,7 +30,9 @@ bool NewerThanTarget(int32_t sourceTime, int32_t targetTime, int32_t deltaTime, 
 TOverwriteDecision DecideOverwrite(const TOverwriteOptions& options, const TTargetDir& dir, const std::string& rel,
                                    int32_t sourceTime) {
     TOverwriteDecision decision;
-    decision.Exists = dir.FileExists(rel);
+    // One look at the entry: the worker takes it as what stands at its final name.
+    decision.TargetAttr = dir.GetAttr(rel);
+    decision.Exists = decision.TargetAttr != -1 && !(decision.TargetAttr & faDirectory);
     switch (options.Mode) {
         case TOverwriteMode::omAlways:
             break;

@@ -26,6 +26,7 @@ struct TOverwriteDecision {
     bool Exists = false;                     // a file (or link) is at the target path
     TItemCause Cause = TItemCause::icNone;  // not written: icNever, icNotNewer or icOneHour
     int32_t TimeDiff = 0;                    // mode Only older, existing target: backup - target
+    int TargetAttr = -1;                     // attribute word of the entry there (a folder too), -1 none
 };
 
 // The decision for the file `rel` below the target folder (links are not followed) and the backup

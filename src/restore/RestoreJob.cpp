@@ -518,8 +518,10 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBac
         }
         // The backup file's own time (a link's, not its target's); the size of what is read.
         TFindData found;
-        GetEntryData(source, false, found);
+        const bool seen = GetEntryData(source, false, found);
         const uint32_t sourceTime = FileTimeToUnix(found.LastWriteTime);
+        // The worker takes the entry as it was seen here instead of looking again.
+        const TSourceEntry entry = seen ? SourceEntryOf(found) : TSourceEntry{};
         if (found.IsLink()) GetEntryData(source, true, found);
         const int64_t sourceSize = static_cast<int64_t>(found.Size);
         item.Size = gzip ? kind.USize : encKind ? std::max<int64_t>(sourceSize - kEncOverhead, 0) : sourceSize;
@@ -530,6 +532,7 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBac
             return 0;
         }
         const TOverwriteOptions overwrite = OverwriteOptions();
+        int seenAttr = kTargetNotSeen;
         if (dir != nullptr && Decides()) {
             const TOverwriteDecision decision = DecideOverwrite(overwrite, *dir, rel, static_cast<int32_t>(sourceTime));
             item.TargetExists = decision.Exists;
@@ -538,8 +541,10 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBac
                 return 0;
             }
             if (makeFolder && !relDir.empty() && Writes()) dir->MakeDirs(relDir);
+            seenAttr = decision.TargetAttr;
         }
-        const TTargetName target = WorkerTarget(dir, relDir, name);
+        TTargetName target = WorkerTarget(dir, relDir, name);
+        target.SeenAttr = seenAttr;
         std::unique_ptr<TCopyThread> worker;
         // A gzip body unpacks to more than it holds.
         const uint32_t buffer = BufferFor(gzip ? sourceSize * 4 : sourceSize);
@@ -547,6 +552,7 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBac
         else if (encKind)
             worker = std::make_unique<TDecryptThread>(source, target, encrypted ? EngineForPassword() : nullptr, buffer);
         else worker = std::make_unique<TCopyThread>(source, target, buffer);
+        worker->SetSourceEntry(entry);
         // A read-only target is replaced only by the complete new file, never changed before.
         worker->SetOverwrite(overwrite.Protected);
         // A file that moves in one block shows no progress of its own: its two reports would cost two
@@ -608,6 +614,7 @@ TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, TItemRecord&
         return item.Code;
     }
     const TOverwriteOptions overwrite = OverwriteOptions();
+    int seenAttr = kTargetNotSeen;
     if (FRun->Dir && Decides()) {
         if (Writes() && !relDir.empty() && !FRun->Dir->IsDir(relDir)) FRun->Dir->MakeDirs(relDir);
         const TOverwriteDecision decision =
@@ -617,11 +624,15 @@ TResultCode TRestoreJob::RestoreMember(TZipRead& zip, size_t index, TItemRecord&
             StateFromDecision(item, decision);
             return 0;
         }
+        seenAttr = decision.TargetAttr;
     }
     zip.SetOverwrite(overwrite.Protected);
     // The extraction reports output bytes, or for an encrypted member the bytes of its stored data.
     FItemTotal = item.Encrypted ? entry.Header.CSize : entry.Header.USize;
-    const TTargetName target = WorkerTarget(FRun->Dir.get(), relDir, name);
+    TTargetName target = WorkerTarget(FRun->Dir.get(), relDir, name);
+    // What was seen at the final name holds for a member extracted at once; a password prompt may
+    // come in between for an encrypted one, so there the worker looks again.
+    if (!item.Encrypted) target.SeenAttr = seenAttr;
     auto extract = [&]() -> TResultCode {
         try {
             zip.ExtractEntry(index, target, [this] { FFrontend.Pump(); });

@@ -76,7 +76,7 @@ TResultCode TCopyThread::Execute() {
     TResultCode code = OpenSource(times, attr);
     if (code == 0) code = CreateTarget();
     if (code != 0) return code;
-    const int64_t size = sSource->Size();
+    const int64_t size = FSourceSize;
     ReportProgress(acCopy, -size, true);
     code = CopyFileData(size);
     if (code != 0) return code;
@@ -119,12 +119,24 @@ bool TCopyThread::Cancelled() {
 }
 
 TResultCode TCopyThread::OpenSource(TFileTimes& times, uint16_t& attr) {
-    // Existence, times and attributes from one look-up of the path.
-    if (!StatSource(SourceName, times, attr)) return sevError + rcFileNotFound;
+    // Existence, times and attributes from one look-up of the path: the owner's, or our own.
+    const bool given = FSourceEntry.Present;
+    if (given) {
+        times = FSourceEntry.Times;
+        attr = FSourceEntry.Attr;
+    } else if (!StatSource(SourceName, times, attr)) {
+        return sevError + rcFileNotFound;
+    }
     if (FTarget.Use == TTargetUse::tuWrite && (FTarget.Dir == nullptr || FTarget.Name.empty()))
         return sevError + rcCreateFailed;
     int err = 0;
-    auto stream = TFileStream::OpenRead(SourceName, err);
+    std::unique_ptr<TFileStream> stream;
+    if (given && FSourceEntry.Regular) {
+        stream = TFileStream::OpenSeenFile(SourceName, err, FSourceSize);
+    } else {
+        stream = TFileStream::OpenRead(SourceName, err);
+        if (stream) FSourceSize = stream->Size();
+    }
     if (!stream) {
         FSysError = err;
         return sevError + rcOpenFailed;
@@ -143,7 +155,7 @@ TResultCode TargetObstacle(const TTargetName& target, bool overwrite, int& sysEr
     if (!IsNativeRelativePath(rel) || target.Name.find(PathDelim) != std::string::npos)
         return sevError + rcUnsafeName;
     if (target.Dir == nullptr) return 0;  // a probe into a folder still to be made
-    const int existing = target.Dir->GetAttr(rel);
+    const int existing = target.SeenAttr != kTargetNotSeen ? target.SeenAttr : target.Dir->GetAttr(rel);
     if (existing >= 0 && (existing & faDirectory)) {
         sysError = errIsFolder;
         return sevError + rcCreateFailed;
@@ -254,7 +266,9 @@ TResultCode TCopyThread::CopyLentBlocks(TLendingSource& lender, std::span<const 
 }
 
 // A plain copy has nothing to check in the bytes, so the kernel moves them where it can (one copy
-// inside the kernel instead of two through the buffer); one report per block as before.
+// inside the kernel instead of two through the buffer); one report per block as before. The kernel
+// copies at the offsets given, so the streams' positions stay where they were: nothing reads or
+// writes them after the data.
 TResultCode TCopyThread::CopyFileData(int64_t length) {
     auto* in = dynamic_cast<TFileStream*>(sSource);
     auto* out = dynamic_cast<TFileStream*>(sDest);
@@ -282,8 +296,6 @@ TResultCode TCopyThread::CopyFileData(int64_t length) {
         }
         done += n;
         UTotal = done;
-        in->Seek(inBase + done);
-        out->Seek(outBase + done);
         ReportProgress(acCopy, UTotal, true);
         if (UserBreak()) return rcUserBreak;
     }

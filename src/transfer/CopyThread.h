@@ -20,6 +20,7 @@
 #include "core/Stream.h"
 #include "transfer/PauseGate.h"
 #include "transfer/ProgressChannel.h"
+#include "transfer/SourceStat.h"
 #include "transfer/WorkerHost.h"
 
 namespace qv {
@@ -43,6 +44,9 @@ enum class TTargetUse : int {
                   // before its first data block and nothing is created (see Probe)
 };
 
+// TTargetName::SeenAttr when the caller has not looked at the final name.
+inline constexpr int kTargetNotSeen = -2;
+
 // Where a worker puts its file: the opened target folder (not owned; it outlives the worker),
 // a folder below it (native delimiters, "" = the target folder itself) and the final file name.
 struct TTargetName {
@@ -53,6 +57,9 @@ struct TTargetName {
     // tuProbe without Dir: the target folder does not exist yet (a restore would make it first), so
     // nothing can be in the way of the file.
     bool FolderMissing = false;
+    // What the caller found at the final name just before (the attribute word of the entry there,
+    // -1 for none), or kTargetNotSeen; TargetObstacle then takes it instead of looking again.
+    int SeenAttr = kTargetNotSeen;
 };
 
 // What stands in the way of writing `target` (tuWrite or tuProbe) before a byte is written: 0, or
@@ -81,6 +88,10 @@ public:
     // Allows replacing an existing read-only file at the final name (without it that gives 0x101).
     void SetOverwrite(bool on) { FOverwrite = on; }
     bool Overwrite() const { return FOverwrite; }
+    // The source's entry as the caller has just looked at it (SourceEntryOf): the body takes the
+    // source's existence, times and attributes from it instead of looking again, and opens a
+    // regular file without a look before the open.
+    void SetSourceEntry(const TSourceEntry& entry) { FSourceEntry = entry; }
 
     // The handler runs on the owner's thread, inside ServeFor/WaitFor, one report at a time and in
     // order; the worker waits until it has returned. Set before Start. The engine's own reports
@@ -135,7 +146,8 @@ protected:
     virtual void ReportProgress(TFileAction action, int64_t count, bool speedLimit);
 
     // Shared machinery for the bodies.
-    // Existence of the source, its times and attributes, open it. 0 or a code.
+    // Existence of the source, its times and attributes, open it. 0 or a code. FSourceSize then
+    // gives the size of the file opened.
     TResultCode OpenSource(TFileTimes& times, uint16_t& attr);
     // Creates the pending target file; sDest then writes into it. 0 or a code.
     TResultCode CreateTarget();
@@ -184,6 +196,7 @@ protected:
     int64_t UTotal = 0;
     TEncryption* FCrypting = nullptr;
     int FSysError = 0;  // see SystemError; set by the body before it ends
+    int64_t FSourceSize = 0;  // the size of the source when OpenSource opened it
 
 private:
     void Run();
@@ -192,6 +205,7 @@ private:
     bool FCopyCrTm = false;
     bool FCopyAcl = false;
     bool FOverwrite = false;
+    TSourceEntry FSourceEntry;  // Present when the owner gave it
     std::atomic<bool> FUserBreak{false};
     std::atomic<bool> FDone{false};
     std::atomic<TResultCode> FError{0};

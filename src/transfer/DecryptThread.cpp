@@ -30,7 +30,7 @@ TResultCode TDecryptThread::DecryptToTarget() {
     if (code == 0) code = CreateTarget();
     if (code != 0) return code;
     TEncryption::TOverlapOff serial(*FCrypting);  // the read-ahead thread is the second thread
-    TRecordReader record(*FCrypting, *sSource, sSource->Size(), !Probing());
+    TRecordReader record(*FCrypting, *sSource, FSourceSize, !Probing());
     if (!record.Open()) return sevError + rcDecryptFailed;
     code = CopyBlocks(record, record.DataLength(), true, acDecrypt);
     if (code == rcUserBreak) return code;

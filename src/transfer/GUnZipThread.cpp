@@ -29,7 +29,7 @@ TResultCode TGUnZipThread::GunzipToTarget() {
     code = ReadGzipHeader(source, info);
     if (code != 0) return code;
     const int64_t bodyStart = source.Position();
-    const int64_t fileSize = source.Size();
+    const int64_t fileSize = FSourceSize;
     code = CreateTarget();
     if (code != 0) return code;
     if (info.Encrypted && !FCrypting) return sevError + rcDecryptFailed;

@@ -4,17 +4,25 @@
 
 namespace qv {
 
+TSourceEntry SourceEntryOf(const TFindData& entry) {
+    TSourceEntry facts;
+    if (entry.IsDir()) return facts;
+    facts.Present = true;
+    facts.Regular = entry.IsRegular();
+    facts.Times.Valid = true;
+    facts.Times.CreationTime = entry.CreationTime;
+    facts.Times.LastAccessTime = entry.LastAccessTime;
+    facts.Times.LastWriteTime = entry.LastWriteTime;
+    facts.Attr = static_cast<uint16_t>(entry.Attr);
+    return facts;
+}
+
 bool StatSource(const std::string& path, TFileTimes& times, uint16_t& attr) {
-    times = TFileTimes{};
-    attr = 0;
     TFindData data;
-    if (!GetEntryData(path, false, data) || data.IsDir()) return false;
-    times.Valid = true;
-    times.CreationTime = data.CreationTime;
-    times.LastAccessTime = data.LastAccessTime;
-    times.LastWriteTime = data.LastWriteTime;
-    attr = static_cast<uint16_t>(data.Attr);
-    return true;
+    const TSourceEntry facts = GetEntryData(path, false, data) ? SourceEntryOf(data) : TSourceEntry{};
+    times = facts.Times;
+    attr = facts.Attr;
+    return facts.Present;
 }
 
 }  // namespace qv
