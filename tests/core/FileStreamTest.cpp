@@ -94,6 +94,36 @@ TEST(FileStream, OnlyRegularFilesAreOpenedForReading) {
     EXPECT_EQ(c, 'x');
 }
 
+// A file seen as a regular file just before: whatever has been put in its place since is refused
+// as it stands there (a link is not followed, whatever it points at); a file gives its size.
+TEST(FileStream, SeenFileOpensOnlyTheFileItself) {
+    TempDir tmp;
+    qvtest::TFifoWriter fifo(tmp / "fifo", "data");
+    qvtest::WriteText(tmp / "file", "12345");
+    ASSERT_EQ(symlink("file", (tmp / "filelink").c_str()), 0);
+    ASSERT_EQ(symlink("fifo", (tmp / "fifolink").c_str()), 0);
+    struct TCase {
+        const char* Name;
+        int Err;
+    } cases[] = {{"file", 0}, {"filelink", ELOOP}, {"fifolink", ELOOP}, {"fifo", EINVAL}, {".", EISDIR},
+                 {"missing", ENOENT}};
+    for (const TCase& c : cases) {
+        int err = -1;
+        int64_t size = 99;
+        auto in = TFileStream::OpenSeenFile(tmp / c.Name, err, size);
+        EXPECT_EQ(err, c.Err) << c.Name;
+        EXPECT_EQ(static_cast<bool>(in), c.Err == 0) << c.Name;
+        EXPECT_EQ(size, c.Err == 0 ? 5 : -1) << c.Name;
+    }
+    int err = 0;
+    int64_t size = 0;
+    auto in = TFileStream::OpenSeenFile(tmp / "file", err, size);
+    ASSERT_TRUE(in);
+    char buf[5];
+    EXPECT_EQ(in->Read(buf, 5), 5u);  // reads block as reads of a file do
+    EXPECT_EQ(std::string(buf, 5), "12345");
+}
+
 TEST(FileStream, FromHandleAdoptsAndKeepsPosition) {
     TempDir tmp;
     qvtest::WriteText(tmp / "f", "0123456789");
@@ -109,6 +139,14 @@ TEST(FileStream, FromHandleAdoptsAndKeepsPosition) {
     EXPECT_EQ(std::string(buf, 3), "456");
     s.reset();
     EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // closed with the stream
+    // A position the caller knows is taken as it is.
+    fd = open((tmp / "f").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    s = TFileStream::FromHandle(fd, err, 0);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Position(), 0);
+    EXPECT_EQ(s->Read(buf, 3), 3u);
+    EXPECT_EQ(std::string(buf, 3), "012");
 }
 
 TEST(FileStream, RealErrorRaisesWithErrno) {

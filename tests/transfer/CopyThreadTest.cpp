@@ -1,10 +1,12 @@
 // The copy worker and the machinery all workers share: progress hand-off to the owner's thread,
 // pause gate, Stop, and the pending target that appears only when complete.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 
 #include "WorkerTestUtil.h"
+#include "core/FileSystem.h"
 #include "core/ResultCodes.h"
 #include "transfer/CopyThread.h"
 
@@ -126,6 +128,30 @@ TEST_F(CopyThreadTest, OpeningFailures) {
         EXPECT_EQ(w.WaitFor(), 0x1123u);
     }
     EXPECT_TRUE(Listing().empty());
+}
+
+// The owner's look at the source is what the worker goes by: its times and attributes reach the
+// target, and what has been put in the place of a file seen there since is refused, not followed.
+TEST_F(CopyThreadTest, SourceEntrySeenByTheOwner) {
+    WriteAll(Src("a"), MakeData(5000, 5));
+    SetMTime(Src("a"), 1000000000);
+    TFindData seen;
+    ASSERT_TRUE(GetEntryData(Src("a"), false, seen));
+    {
+        TCopyThread w(Src("a"), To("a"), kBlock);
+        w.SetSourceEntry(SourceEntryOf(seen));
+        EXPECT_EQ(w.RunHere(), 0u);
+        EXPECT_EQ(ReadAll(Out("a")), MakeData(5000, 5));
+        EXPECT_EQ(MTimeOf(Out("a")), 1000000000);
+    }
+    WriteText(Src("elsewhere"), "not to be read");
+    ASSERT_EQ(unlink(Src("a").c_str()), 0);
+    ASSERT_EQ(symlink(Src("elsewhere").c_str(), Src("a").c_str()), 0);
+    TCopyThread w(Src("a"), To("b"), kBlock);
+    w.SetSourceEntry(SourceEntryOf(seen));
+    EXPECT_EQ(w.RunHere(), 0x1102u);
+    EXPECT_EQ(w.SystemError(), ELOOP);
+    EXPECT_EQ(Listing(), std::set<std::string>{"a"});
 }
 
 TEST_F(CopyThreadTest, ReadOnlyTargetNeedsOverwrite) {
