@@ -93,6 +93,9 @@ public:
     TDirEnum& operator=(const TDirEnum&) = delete;
     // 0 or errno.
     int Open(const std::string& dir, TEntryData what = TEntryData::edFull);
+    // With edKind: the regular files whose name `want` accepts are listed with all their data, so a
+    // walk that needs the data of a few files does not look each one up again by its whole path.
+    void WantDataOf(std::function<bool(std::string_view)> want) { FWantData = std::move(want); }
     // The next entry; false at the end or on a failure (see Error).
     bool Next(TFindData& entry);
     int Error() const { return FError; }
@@ -102,13 +105,16 @@ private:
     struct TState;
     std::unique_ptr<TState> FState;
     TEntryData FWhat = TEntryData::edFull;
+    std::function<bool(std::string_view)> FWantData;
     int FError = 0;
 };
 
 // Calls `fn` for every entry of `dir` until it returns false; 0 or errno.
 int ForEachEntry(const std::string& dir, const std::function<bool(const TFindData&)>& fn);
 // The entries of `dir` into `out` (cleared first); 0 or errno (`out` then holds what was read).
-int ListFolder(const std::string& dir, std::vector<TFindData>& out, TEntryData what);
+// `wantData` as TDirEnum::WantDataOf.
+int ListFolder(const std::string& dir, std::vector<TFindData>& out, TEntryData what,
+               std::function<bool(std::string_view)> wantData = {});
 
 // The path with every link resolved, absolute and without "." and ".." components or a trailing
 // delimiter; for a path that does not exist (yet) the deepest existing folder is resolved and the

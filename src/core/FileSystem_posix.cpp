@@ -335,7 +335,7 @@ bool TDirEnum::Next(TFindData& entry) {
         const int dir = dirfd(FState->Dir);
         TStatInfo info;
         const bool kindKnown = e->d_type != DT_UNKNOWN;
-        if (FWhat == TEntryData::edKind && kindKnown) {
+        if (FWhat == TEntryData::edKind && kindKnown && !(e->d_type == DT_REG && FWantData && FWantData(e->d_name))) {
             info.Mode = DTTOIF(e->d_type) | S_IWUSR;
         } else {
             int err = StatAt(dir, e->d_name, false, info);
@@ -357,9 +357,11 @@ bool TDirEnum::Next(TFindData& entry) {
 
 void TDirEnum::Close() { FState.reset(); }
 
-int ListFolder(const std::string& dir, std::vector<TFindData>& out, TEntryData what) {
+int ListFolder(const std::string& dir, std::vector<TFindData>& out, TEntryData what,
+               std::function<bool(std::string_view)> wantData) {
     out.clear();
     TDirEnum e;
+    e.WantDataOf(std::move(wantData));
     int err = e.Open(dir, what);
     if (err != 0) return err;
     TFindData entry;

@@ -423,9 +423,11 @@ bool TDirEnum::Next(TFindData& entry) {
 
 void TDirEnum::Close() { FState.reset(); }
 
-int ListFolder(const std::string& dir, std::vector<TFindData>& out, TEntryData what) {
+int ListFolder(const std::string& dir, std::vector<TFindData>& out, TEntryData what,
+               std::function<bool(std::string_view)> wantData) {
     out.clear();
     TDirEnum e;
+    e.WantDataOf(std::move(wantData));
     int err = e.Open(dir, what);
     if (err != 0) return err;
     TFindData entry;

@@ -90,9 +90,11 @@ public:
 
     void Folder(const std::string& path, bool top) {
         std::vector<TFindData> entries;
-        // Times are read with the listing only when they decide; else only for the files that match.
+        // Times are read with the listing only when they decide; else only for the files that match,
+        // which the listing reads beside the folder it holds open.
         const TEntryData what = FQuery.Times.Open() ? TEntryData::edKind : TEntryData::edFull;
-        if (const int err = ListFolder(path, entries, what); err != 0) {
+        const auto wanted = [this](std::string_view name) { return !IsZipName(name) && NameMatches(name); };
+        if (const int err = ListFolder(path, entries, what, wanted); err != 0) {
             FailPlace(path, TItemKind::ikFolder,
                       top && err == ENOENT ? TItemCause::icNotFound : TItemCause::icFolderUnreadable, err);
             if (entries.empty()) return;
@@ -100,11 +102,18 @@ public:
         const std::string prefix = AddPathDelim(path);
         for (const TFindData& e : entries) {
             if (!Go()) return;
-            const std::string full = prefix + e.Name;
-            if (e.IsDir()) Folder(full, false);
-            else if (e.LinkToDir) continue;  // never entered
-            else if (IsZipName(e.Name)) Archive(full, "", full);
-            else File(full, e.Name, what == TEntryData::edFull ? &e : nullptr);  // a kind-only entry has no size or time
+            if (e.IsDir()) {
+                Folder(prefix + e.Name, false);
+            } else if (e.LinkToDir) {
+                continue;  // never entered
+            } else if (IsZipName(e.Name)) {
+                const std::string full = prefix + e.Name;
+                Archive(full, "", full);
+            } else if (NameMatches(e.Name)) {
+                // A kind-only entry has no time; it is looked up by its path.
+                TItemRecord item;
+                if (FileRecord(prefix + e.Name, e.Name, e.LastWriteTime != 0 ? &e : nullptr, item)) Hit(item);
+            }
         }
     }
 

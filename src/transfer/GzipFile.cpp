@@ -1,8 +1,8 @@
 #include "transfer/GzipFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
+#include <string_view>
 
 #include "core/CodePages.h"
 #include "core/FileStream.h"
@@ -11,19 +11,23 @@
 
 namespace qv {
 
-// The last extension of the name, lower-cased, dot included; "" without one.
-static std::string LastExtension(const std::string& name) {
-    size_t delim = name.find_last_of('/');
-    size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || (delim != std::string::npos && dot < delim)) return {};
-    std::string ext = name.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+// Whether the last extension of the name, dot included, is `ext` (given in lower case) in any case.
+// Called for every name of a walk: no copy of the name is made.
+static bool HasLastExtension(std::string_view name, std::string_view ext) {
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || name.size() - dot != ext.size()) return false;
+    const size_t delim = name.find_last_of('/');
+    if (delim != std::string_view::npos && dot < delim) return false;
+    for (size_t i = 0; i < ext.size(); ++i) {
+        const char c = name[dot + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != ext[i]) return false;
+    }
+    return true;
 }
 
-bool IsGzFile(const std::string& name) { return LastExtension(name) == ".gz"; }
-bool IsGzeFile(const std::string& name) { return LastExtension(name) == ".gze"; }
-bool IsEncFile(const std::string& name) { return LastExtension(name) == ".enc"; }
+bool IsGzFile(const std::string& name) { return HasLastExtension(name, ".gz"); }
+bool IsGzeFile(const std::string& name) { return HasLastExtension(name, ".gze"); }
+bool IsEncFile(const std::string& name) { return HasLastExtension(name, ".enc"); }
 
 namespace {
 
