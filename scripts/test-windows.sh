@@ -11,7 +11,7 @@ build=$root/build-windows
 jobs=$(nproc)
 
 # Labels that have tests in the Windows build; a run limited to other labels has nothing to do here.
-windowsLabels=(core terminate package cli)
+windowsLabels=(core crypt cli terminate package)
 args=("$@")
 for ((i = 0; i < ${#args[@]}; i++)); do
     case ${args[i]} in
@@ -27,7 +27,7 @@ for ((i = 0; i < ${#args[@]}; i++)); do
     fi
 done
 
-for tool in x86_64-w64-mingw32-g++-posix wine wineserver xvfb-run; do
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver winepath xvfb-run python3 7z gzip zip; do
     command -v "$tool" >/dev/null || { echo "test-windows.sh: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
 done
 
@@ -45,6 +45,12 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     wineserver -w
 fi
+
+# What the peer tools make, which the tests cannot start under wine: made here, read by the tests from the
+# folder QV_PEER_FIXTURES names (a Windows path; ctest hands the variable on to each test).
+python3 tests/support/make-peer-fixtures.py "$build/peer-fixtures"
+QV_PEER_FIXTURES=$(winepath -w "$build/peer-fixtures" 2>/dev/null)
+export QV_PEER_FIXTURES
 
 # Inside the virtual X server: a warm wine server for the whole run, stopped again at its end.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '

@@ -99,15 +99,13 @@ TEST(PasswordCommand, LongOutputIsDrainedSoTheCommandEnds) {
 }
 
 TEST(PasswordEnvironment, TakenOutOfTheEnvironment) {
-    ASSERT_EQ(setenv(qv::kPasswordEnvVar, "env secret", 1), 0);
+    qvtest::SetEnv(qv::kPasswordEnvVar, "env secret");
     TSecretBytes pwd;
     ASSERT_TRUE(qv::TakePasswordFromEnvironment(pwd));
     EXPECT_EQ(pwd.Bytes(), "env secret");
     EXPECT_EQ(getenv(qv::kPasswordEnvVar), nullptr);
     // Commands started later do not see it.
-    std::string out;
-    qvtest::Run("echo \"[${QVRESTORE_PASSWORD-unset}]\"", &out);
-    EXPECT_EQ(out, "[unset]\n");
+    EXPECT_FALSE(qvtest::ChildSeesVariable(qv::kPasswordEnvVar));
     EXPECT_FALSE(qv::TakePasswordFromEnvironment(pwd));
 }
 

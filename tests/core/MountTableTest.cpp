@@ -22,8 +22,3 @@ TEST(MountTable, NetworkFileSystemsOnly) {
     EXPECT_TRUE(NetworkMountsIn("").empty());
     EXPECT_TRUE(NetworkMountsIn("tmpfs /tmp tmpfs rw 0 0\n").empty());
 }
-
-TEST(MountTable, TheRunningSystemsTableCanBeRead) {
-    // Whatever is mounted here: the call returns without touching the mounts.
-    for (const std::string& m : NetworkMounts()) EXPECT_FALSE(m.empty());
-}

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace qvtest {
 
 class ScopedEnv {
@@ -16,18 +18,18 @@ public:
     ~ScopedEnv() {
         for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it) {
             if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+                SetEnv(it->first, *it->second);
             else
-                ::unsetenv(it->first.c_str());
+                UnsetEnv(it->first);
         }
     }
     void Set(const std::string& name, const std::string& value) {
         Save(name);
-        ::setenv(name.c_str(), value.c_str(), 1);
+        SetEnv(name, value);
     }
     void Unset(const std::string& name) {
         Save(name);
-        ::unsetenv(name.c_str());
+        UnsetEnv(name);
     }
 
 private:

@@ -27,7 +27,7 @@ struct FakeHome {
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS"}) Env.Unset(v);
     }
     void UserDirs(const std::string& text) {
-        ::mkdir((Dir / ".config").c_str(), 0700);
+        qvtest::MakeDirs(Dir / ".config");
         qvtest::WriteText(Dir / ".config/user-dirs.dirs", text);
     }
 };

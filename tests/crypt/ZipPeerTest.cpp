@@ -104,11 +104,32 @@ std::vector<uint8_t> WrapAsZip(const std::string& name, const std::vector<uint8_
 
 class ZipPeerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(qvtest::HaveTool("7z")) << "7z is missing: install p7zip-full (scripts/setup.sh)";
-    }
     qvtest::TempDir FDir;
 };
+
+// The first member of a zip that 7z made of `plain` under `pw` with the method of `c`: made now where 7z
+// is at hand, else (the Windows tests) read with its plain bytes from the files made for them on Linux.
+bool PeerRecord(const qvtest::TempDir& dir, const TPeerCase& c, const std::string& pw, size_t size,
+                std::vector<uint8_t>& plain, std::vector<uint8_t>& record) {
+    const std::string fixture = qvtest::PeerFixtureDir() + "/7z-aes/" + c.Method + "-" + std::to_string(size);
+    if (!qvtest::HaveTool("7z") && !qvtest::PeerFixtureDir().empty()) {
+        plain = qvtest::ReadAll(fixture + ".bin");
+        record = FirstMemberData(qvtest::ReadAll(fixture + ".zip"));
+        return true;
+    }
+    EXPECT_TRUE(qvtest::HaveTool("7z")) << "7z is missing: install p7zip-full (scripts/setup.sh)";
+    if (!qvtest::HaveTool("7z")) return false;
+    plain = qvtest::MakeData(size, static_cast<uint32_t>(size + c.PasswordLength));
+    const std::string file = dir / "data.bin", zip = dir / "peer.zip";
+    qvtest::WriteAll(file, plain);
+    std::string out;
+    EXPECT_EQ(0, qvtest::Run("rm -f " + Quote(zip) + " && cd " + Quote(dir.Path()) + " && 7z a -tzip -mem=" + c.Method +
+                                 " -mm=Copy -p" + Quote(pw) + " peer.zip data.bin",
+                             &out))
+        << out;
+    record = FirstMemberData(qvtest::ReadAll(zip));
+    return true;
+}
 
 }  // namespace
 
@@ -116,15 +137,9 @@ TEST_F(ZipPeerTest, MembersOf7zArchivesDecrypt) {
     for (const TPeerCase& c : kCases) {
         const std::string pw = MakePassword(c.PasswordLength);
         for (size_t size : kSizes) {
-            const std::vector<uint8_t> plain = qvtest::MakeData(size, static_cast<uint32_t>(size + c.PasswordLength));
-            const std::string file = FDir / "data.bin", zip = FDir / "peer.zip";
-            qvtest::WriteAll(file, plain);
-            std::string out;
-            ASSERT_EQ(0, qvtest::Run("rm -f " + Quote(zip) + " && cd " + Quote(FDir.Path()) + " && 7z a -tzip -mem=" + c.Method +
-                                         " -mm=Copy -p" + Quote(pw) + " peer.zip data.bin",
-                                     &out))
-                << out;
-            const std::vector<uint8_t> record = FirstMemberData(qvtest::ReadAll(zip));
+            std::vector<uint8_t> plain, record;
+            ASSERT_TRUE(PeerRecord(FDir, c, pw, size, plain, record));
+            ASSERT_EQ(plain.size(), size);
             ASSERT_EQ(record.size(), size + static_cast<size_t>(4 * c.Mode + 16)) << c.Method << " " << size;
 
             TEncryption engine(pw, 0, 512 * 1024);
@@ -142,6 +157,9 @@ TEST_F(ZipPeerTest, MembersOf7zArchivesDecrypt) {
 }
 
 TEST_F(ZipPeerTest, EngineRecordsPass7zTestAndExtract) {
+    // 7z judges what the engine writes now: no file made beforehand can stand in for it.
+    if (!qvtest::HaveTool("7z") && !qvtest::PeerFixtureDir().empty()) GTEST_SKIP() << "7z is not at hand under wine";
+    ASSERT_TRUE(qvtest::HaveTool("7z")) << "7z is missing: install p7zip-full (scripts/setup.sh)";
     for (const TPeerCase& c : kCases) {
         const std::string pw = MakePassword(c.PasswordLength);
         TEncryption engine(pw, 0, 512 * 1024);

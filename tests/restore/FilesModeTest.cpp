@@ -51,10 +51,7 @@ TEST_F(FilesMode, EveryStoredFormRestoresWithOnePrompt) {
     EXPECT_FALSE(Job.Restoring());
     EXPECT_FALSE(Job.InRun());
     // The target gets the backup file's last-write time.
-    struct stat s1, s2;
-    stat(S("plain.bin").c_str(), &s1);
-    stat(D("plain.bin").c_str(), &s2);
-    EXPECT_EQ(s1.st_mtim.tv_sec, s2.st_mtim.tv_sec);
+    EXPECT_EQ(WriteTime(S("plain.bin")), WriteTime(D("plain.bin")));
 }
 
 TEST_F(FilesMode, WrongPasswordAsksAgainAndRestoresOnce) {

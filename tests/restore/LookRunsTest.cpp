@@ -1,7 +1,6 @@
 // Runs that write nothing: a plan's decisions against what a restore of the same tree then does, a
 // verify over sound and damaged backups, a list of a schedule.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -21,10 +20,12 @@ std::set<std::string> Snapshot(const std::string& root) {
     std::set<std::string> out;
     if (!Exists(root)) return out;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-        struct stat st = {};
-        lstat(e.path().c_str(), &st);
-        out.insert(e.path().string() + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mode) + ":" +
-                   std::to_string(st.st_mtime));
+        std::error_code ec;
+        const auto status = e.symlink_status(ec);
+        const uintmax_t size = std::filesystem::is_regular_file(status) ? e.file_size(ec) : 0;
+        out.insert(e.path().string() + ":" + std::to_string(size) + ":" + std::to_string(static_cast<int>(status.type())) +
+                   ":" + std::to_string(static_cast<unsigned>(status.permissions())) + ":" +
+                   std::to_string(WriteTime(e.path().string())));
     }
     return out;
 }

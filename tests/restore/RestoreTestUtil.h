@@ -1,8 +1,5 @@
 #pragma once
 // Backups made at test time for the restore runs.
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -16,14 +13,9 @@
 
 namespace qvtest {
 
-inline void SetMTime(const std::string& path, int64_t seconds) {
-    struct timespec ts[2];
-    ts[0].tv_sec = ts[1].tv_sec = static_cast<time_t>(seconds);
-    ts[0].tv_nsec = ts[1].tv_nsec = 0;
-    utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
-}
+inline void SetMTime(const std::string& path, int64_t seconds) { SetWriteTime(path, seconds); }
 
-inline void MakeDir(const std::string& path) { Run("mkdir -p " + Quote(path)); }
+inline void MakeDir(const std::string& path) { MakeDirs(path); }
 
 // ".enc" of `plain` with the password bytes as given.
 inline void MakeEnc(const std::string& plain, const std::string& dest, const std::string& password) {
@@ -44,11 +36,7 @@ inline void MakeGz(const std::string& plain, const std::string& dest) {
     if (Run("sh -c " + Quote("gzip -c " + Quote(plain) + " > " + Quote(dest))) != 0) throw std::runtime_error("gzip failed");
 }
 
-inline std::string ListFiles(const std::string& dir) {
-    std::string out;
-    Run("cd " + Quote(dir) + " && find . | sort", &out);
-    return out;
-}
+inline std::string ListFiles(const std::string& dir) { return ListTree(dir); }
 
 inline std::vector<uint8_t> Data(size_t n, uint32_t seed) { return MakeData(n, seed); }
 

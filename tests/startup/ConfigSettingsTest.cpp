@@ -165,8 +165,9 @@ TEST(ConfigSettings, DayNumbersCountFrom1899_12_30) {
     };
     for (const Case& c : cases) EXPECT_EQ(DayNumberOfDate(c.Year, c.Month, c.Day), c.Number) << c.Year;
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    ASSERT_TRUE(::localtime_r(&now, &local));
+    const std::tm* localNow = std::localtime(&now);
+    ASSERT_TRUE(localNow);
+    const std::tm local = *localNow;
     const int32_t today = TodayDayNumber();
     // Around midnight the day may just have changed.
     EXPECT_LE(std::abs(today - DayNumberOfDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)), 1);

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -36,7 +35,7 @@ struct StartFixture : qvtest::TranslatedTest {
         SetCfgFileName(kCfgName);
         SetCurrentLangCode("");
         ConfigDir = Home / "config/Quorvel5/";
-        qvtest::Run("mkdir -p " + qvtest::Quote(ConfigDir));
+        qvtest::MakeDirs(ConfigDir);
     }
     ~StartFixture() override {
         SetCfgFileName("");
@@ -188,7 +187,7 @@ TEST(ToolkitCatalogs, FoundForACodeInTheFirstFolderThatHasOne) {
     WriteText(b / "qtbase_de.qm", "b");
     WriteText(a / "qtbase_fr.qm", "a");
     WriteText(b / "qtbase_fr.qm", "b");
-    ::mkdir((a / "qtbase_sv.qm").c_str(), 0700);  // a folder is no catalog
+    qvtest::MakeDirs(a / "qtbase_sv.qm");  // a folder is no catalog
     const std::vector<std::string> dirs {"", a.Path(), b.Path() + "/"};
     EXPECT_EQ(FindToolkitCatalog("de", dirs), b / "qtbase_de.qm");
     EXPECT_EQ(FindToolkitCatalog("fr", dirs), a / "qtbase_fr.qm");

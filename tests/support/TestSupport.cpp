@@ -1,34 +1,26 @@
 #include "support/TestSupport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 namespace qvtest {
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/qvtest-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = buf.data();
+namespace {
+
+// The test's UTF-8 path as the library takes it (on Windows a narrow name would go through the ANSI code page).
+std::filesystem::path FsPath(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
-TempDir::~TempDir() {
-    // Make everything writable first so read-only test files and folders go too.
-    Run("chmod -R u+rwX " + Quote(FPath) + " 2>/dev/null; rm -rf " + Quote(FPath));
-}
+}  // namespace
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FsPath(path), std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
@@ -39,7 +31,7 @@ std::string ReadText(const std::string& path) {
 }
 
 void WriteAll(const std::string& path, const std::vector<uint8_t>& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + path);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
@@ -48,28 +40,34 @@ void WriteText(const std::string& path, const std::string& text) {
     WriteAll(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+void MakeDirs(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(FsPath(path), ec);
+    if (ec) throw std::runtime_error("cannot create " + path + ": " + ec.message());
 }
 
-TFifoWriter::TFifoWriter(const std::string& path, std::string text) : FPath(path) {
-    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path);
-    FThread = std::thread([path, text = std::move(text)] {
-        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
-        if (fd < 0) return;
-        if (write(fd, text.data(), text.size()) < 0) {
-            // a reader that went away: nothing to tell
-        }
-        close(fd);
-    });
+std::vector<std::string> ListNames(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(FsPath(dir), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::u8string name = it->path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    return names;
 }
 
-TFifoWriter::~TFifoWriter() {
-    // A reader of our own lets a writer still waiting in its open go on.
-    const int fd = open(FPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    FThread.join();
-    if (fd >= 0) close(fd);
+std::string ListTree(const std::string& dir) {
+    std::vector<std::string> lines{"."};
+    std::error_code ec;
+    const std::filesystem::path root = FsPath(dir);
+    for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::u8string rel = it->path().lexically_relative(root).generic_u8string();
+        lines.push_back("./" + std::string(rel.begin(), rel.end()));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
 }
 
 std::vector<uint8_t> MakeData(size_t size, uint32_t seed, bool compressible) {
@@ -88,21 +86,6 @@ std::vector<uint8_t> MakeData(size_t size, uint32_t seed, bool compressible) {
     return out;
 }
 
-int Run(const std::string& commandLine, std::string* output) {
-    std::string cmd = commandLine;
-    if (!output) cmd += " >/dev/null 2>&1";
-    else cmd += " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        if (output) output->append(buf, n);
-    int status = pclose(p);
-    if (status == -1) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string Quote(const std::string& word) {
     std::string out = "'";
     for (char c : word) {
@@ -112,8 +95,9 @@ std::string Quote(const std::string& word) {
     return out + "'";
 }
 
-bool HaveTool(const std::string& name) {
-    return Run("command -v " + Quote(name)) == 0;
+std::string PeerFixtureDir() {
+    const char* dir = std::getenv("QV_PEER_FIXTURES");
+    return dir && *dir ? dir : "";
 }
 
 std::string SourceDir() {

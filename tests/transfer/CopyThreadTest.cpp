@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "WorkerTestUtil.h"
 #include "core/FileSystem.h"
@@ -264,7 +265,8 @@ TEST_F(CopyThreadTest, SourceThatShrinksGivesReadFailure) {
     WriteAll(Src("a"), MakeData(4 * kBlock, 10));
     TCopyThread w(Src("a"), To("a"), kBlock);
     w.SetOnProgress([&](TFileAction, int64_t c, bool) {
-        if (c == kBlock) truncate(Src("a").c_str(), kBlock + 10);
+        std::error_code ec;
+        if (c == kBlock) std::filesystem::resize_file(Src("a"), kBlock + 10, ec);
     });
     w.Start();
     EXPECT_EQ(w.WaitFor(), 0x1104u);

@@ -103,8 +103,6 @@ TEST_F(GUnZipThreadTest, MoreThanFourGiBWithoutSizeField) {
     }
     ASSERT_EQ(have, kChunks * kMiB);
     {
-        const int fd = ::open(Src("big.bin.gz").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
         const uint8_t header[10] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3};
         std::vector<uint8_t> body(header, header + 10);
         for (uint64_t i = 0; i < kChunks; ++i) body.insert(body.end(), chunk.begin(), chunk.end());
@@ -112,13 +110,11 @@ TEST_F(GUnZipThreadTest, MoreThanFourGiBWithoutSizeField) {
         const uint64_t size = kChunks * kMiB;
         for (const uint32_t v : {static_cast<uint32_t>(total), static_cast<uint32_t>(size)})
             for (int i = 0; i < 4; ++i) body.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        ASSERT_EQ(::write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
-        ::close(fd);
+        WriteAll(Src("big.bin.gz"), body);
     }
     EXPECT_EQ(Restore(Src("big.bin.gz"), "big.bin", nullptr), 0u);
-    struct stat st{};
-    ASSERT_EQ(::stat(Out("big.bin").c_str(), &st), 0);
-    EXPECT_EQ(static_cast<uint64_t>(st.st_size), kChunks * kMiB);
+    std::error_code ec;
+    EXPECT_EQ(static_cast<uint64_t>(std::filesystem::file_size(Out("big.bin"), ec)), kChunks * kMiB) << ec.message();
 }
 
 TEST_F(GUnZipThreadTest, WriterFilesPlainAndEncrypted) {

@@ -1,10 +1,6 @@
 #pragma once
 // Shared pieces of the worker tests: a temporary backup and target folder, progress recording,
 // and listing a folder to prove that nothing but the expected names is left.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
@@ -59,23 +55,15 @@ protected:
     std::unique_ptr<qv::TTargetDir> Target;
 };
 
-inline int64_t MTimeOf(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return -1;
-    return st.st_mtime;
-}
-
-inline void SetMTime(const std::string& path, int64_t seconds) {
-    struct timespec ts[2] = {{seconds, 0}, {seconds, 0}};
-    utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW);
-}
+inline int64_t MTimeOf(const std::string& path) { return WriteTime(path); }
+inline void SetMTime(const std::string& path, int64_t seconds) { SetWriteTime(path, seconds); }
 
 // A 256 KiB tmpfs mounted for the life of the object and opened as a target folder, to fill a
 // medium; Dir() is null where that is not possible (not root, no mount).
 class TSmallTmpfs {
 public:
     explicit TSmallTmpfs(const std::string& path) : FPath(path) {
-        if (!HaveTool("mount") || geteuid() != 0) return;
+        if (!HaveTool("mount") || !RunningAsRoot()) return;
         std::filesystem::create_directories(path);
         FMounted = Run("mount -t tmpfs -o size=256k tmpfs " + Quote(path)) == 0;
         int err = 0;
