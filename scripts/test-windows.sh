@@ -11,7 +11,7 @@ build=$root/build-windows
 jobs=$(nproc)
 
 # Labels that have tests in the Windows build; a run limited to other labels has nothing to do here.
-windowsLabels=(core crypt cli terminate package)
+windowsLabels=(core crypt startup cli terminate package)
 args=("$@")
 for ((i = 0; i < ${#args[@]}; i++)); do
     case ${args[i]} in
