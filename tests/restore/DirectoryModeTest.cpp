@@ -3,21 +3,11 @@
 
 #include <algorithm>
 
+#include "DirectoryModeFixture.h"
 #include "RestoreTestUtil.h"
 
 using namespace qv;
 using namespace qvtest;
-
-namespace {
-
-struct DirectoryMode : ::testing::Test, TJobFixture {
-    DirectoryMode() {
-        Fe.Mode = TRestoreMode::rmDirectory;
-        Fe.Folder = Src;
-    }
-};
-
-}  // namespace
 
 TEST_F(DirectoryMode, EmptySourceAndNonEmptyTarget) {
     WriteText(D("old.txt"), "x");

@@ -6,21 +6,11 @@
 
 #include <algorithm>
 
+#include "DirectoryModeFixture.h"
 #include "RestoreTestUtil.h"
 
 using namespace qv;
 using namespace qvtest;
-
-namespace {
-
-struct DirectoryMode : ::testing::Test, TJobFixture {
-    DirectoryMode() {
-        Fe.Mode = TRestoreMode::rmDirectory;
-        Fe.Folder = Src;
-    }
-};
-
-}  // namespace
 
 TEST_F(DirectoryMode, TreeWithAllFormsEmptyFoldersAndALink) {
     const auto a = Data(20000, 1), b = Data(3000, 2), c = Data(0, 3);
