@@ -57,23 +57,7 @@ if any gz gze zip enc plain; then
   want enc && 7z a -tzip -p"$pw" -mem=AES256 -mx0 stored.zip data >/dev/null
 fi
 # n files of 1-8 KiB in folders of 100, cut from a pool of mixed text and random bytes.
-make_small() {
-  python3 - "$1" "$2" <<'PY'
-import os, random, sys
-root, n = sys.argv[1], int(sys.argv[2])
-rnd = random.Random(1)
-text = b" ".join(rnd.choice(b"restore backup folder archive member file copy".split()) for _ in range(8000))
-pool = text[:16384] + os.urandom(16384)
-for i in range(n):
-    d = os.path.join(root, "d%04d" % (i // 100))
-    if i % 100 == 0:
-        os.makedirs(d)
-    size = rnd.randint(1024, 8192)
-    off = rnd.randint(0, len(pool) - size)
-    with open(os.path.join(d, "f%06d.bin" % i), "wb") as fh:
-        fh.write(pool[off:off + size])
-PY
-}
+make_small() { python3 "$root/bench/small-tree.py" "$1" "$2"; }
 if want small; then make_small small "$nsmall"; fi
 if any small-zip small-gze small-enc; then
   make_small aes "$naes"

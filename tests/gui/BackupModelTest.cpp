@@ -23,12 +23,6 @@ using namespace qvtest;
 
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) qFatal("cannot write %s", qPrintable(path));
-}
-
 // An archive with folders that have entries, folders that have none, "./" names and an empty folder.
 void MakeArchive(const QString& path) {
     const std::string script =

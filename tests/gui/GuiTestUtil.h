@@ -1,5 +1,6 @@
 #pragma once
 // Helpers for driving windows in tests: answering modal dialogs through their real widgets.
+#include <QByteArray>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -9,10 +10,17 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QAbstractButton;
 
 namespace qvtest {
+
+// Writes a file, with the folders above it; a file that cannot be written ends the test program.
+void WriteFile(const QString& path, const QByteArray& data);
+// The file's bytes, or "(missing)".
+QByteArray ReadFile(const QString& path);
+inline std::string S(const QString& s) { return s.toStdString(); }
 
 // Waits (processing events) until `done` holds or `ms` pass; true when it holds.
 bool WaitUntil(const std::function<bool()>& done, int ms = 10000);

@@ -44,19 +44,6 @@ QByteArray Bytes(int size, char seed) {
     return b;
 }
 
-void WriteFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-}
-
-std::string S(const QString& s) { return s.toStdString(); }
-
 }  // namespace
 
 class MainWindowRunTest : public QObject {

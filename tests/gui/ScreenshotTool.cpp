@@ -56,12 +56,6 @@ void Save(QWidget* w, const QString& name) {
     else std::printf("%s\n", qPrintable(path));
 }
 
-void WriteFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(data);
-}
-
 QByteArray Text(int lines, const char* word) {
     QByteArray b;
     for (int i = 0; i < lines; ++i) b += QByteArray(word) + " " + QByteArray::number(i) + "\n";

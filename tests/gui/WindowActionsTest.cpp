@@ -42,19 +42,6 @@ namespace {
 
 const char* const kPassword = "look pw";
 
-void WriteFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-}
-
-std::string S(const QString& s) { return s.toStdString(); }
-
 void Touch(const QString& path, const char* when) {
     QCOMPARE(Run("touch -d " + Quote(when) + " " + Quote(S(path))), 0);
 }
