@@ -9,6 +9,7 @@
 
 #include "core/TextFormat.h"
 #include "core/Translate.h"
+#include "gui/Accelerators.h"
 #include "gui/ActionTexts.h"
 #include "gui/DialogTexts.h"
 #include "gui/ItemWording.h"
@@ -58,6 +59,7 @@ TPreviewDialog::TPreviewDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(lvPlan, 1);
     layout->addWidget(buttons);
     resize(640, 400);
+    AddAccelerators(*this);
 }
 
 void TPreviewDialog::SetPlan(const std::vector<TItemRecord>& items, const TRunSummary& summary, int tolerance) {

@@ -15,6 +15,7 @@
 #include "core/DisplayText.h"
 #include "core/TextFormat.h"
 #include "core/Translate.h"
+#include "gui/Accelerators.h"
 #include "gui/ActionTexts.h"
 #include "gui/ItemWording.h"
 #include "gui/QtText.h"
@@ -81,6 +82,7 @@ TVersionsDialog::TVersionsDialog(const QString& file, QWidget* parent) : QDialog
     layout->addWidget(lvVersions, 1);
     layout->addWidget(buttons);
     resize(520, 300);
+    AddAccelerators(*this);
 
     auto found = std::make_shared<std::vector<TItemRecord>>();
     auto base = std::make_shared<std::string>();
