@@ -27,6 +27,14 @@ namespace {
 constexpr size_t kBlock = 512 * 1024;
 constexpr int kRounds = 5;
 
+// Leaves the upper halves of the vector registers in use, as the C library's AVX string functions and
+// the inflater do between two key set-ups of a real run.
+void TouchUpperVectorState() {
+#if defined(__x86_64__)
+    __asm__ volatile("vpcmpeqd %%ymm15, %%ymm15, %%ymm15" ::: "xmm15");
+#endif
+}
+
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 // Best of a few rounds, in seconds.
@@ -224,14 +232,14 @@ int main(int argc, char** argv) {
                 Hc, Cc, boundc, 100.0 * (mb / tS) / boundc, 100.0 * (mb / tE) / boundc);
 
     // Key set-up of one record beside one library PBKDF2 call of the same derived length.
-    std::printf("key set-up per record        engine InitCryptContext   PKCS5_PBKDF2_HMAC_SHA1   ratio\n");
+    std::printf("key set-up per record        engine InitCryptContext   after AVX code   PKCS5_PBKDF2_HMAC_SHA1   ratio\n");
     for (int mode = 1; mode <= 3; ++mode) {
         TPasswordPads pads;
         PreparePasswordPads(reinterpret_cast<const uint8_t*>(password.data()), password.size(), pads);
         TFCryptContext ctx;
         uint8_t salt[16] = {9, 8, 7}, pv[2], out[66];
         constexpr int kReps = 50;
-        double tInit = 1e30, tLib = 1e30;
+        double tInit = 1e30, tAfterAvx = 1e30, tLib = 1e30;
         for (int round = 0; round < 3 * kRounds; ++round) {
             tInit = std::min(tInit, Best([&] {
                                  for (int i = 0; i < kReps; ++i) {
@@ -239,6 +247,13 @@ int main(int argc, char** argv) {
                                      InitCryptContext(mode, pads, static_cast<uint32_t>(password.size()), salt, pv, ctx);
                                  }
                              }, 1) / kReps);
+            tAfterAvx = std::min(tAfterAvx, Best([&] {
+                                     for (int i = 0; i < kReps; ++i) {
+                                         salt[0] = static_cast<uint8_t>(i);
+                                         TouchUpperVectorState();
+                                         InitCryptContext(mode, pads, static_cast<uint32_t>(password.size()), salt, pv, ctx);
+                                     }
+                                 }, 1) / kReps);
             tLib = std::min(tLib, Best([&] {
                                 for (int i = 0; i < kReps; ++i) {
                                     salt[0] = static_cast<uint8_t>(i);
@@ -248,8 +263,8 @@ int main(int argc, char** argv) {
                             }, 1) / kReps);
         }
         ClearPasswordPads(pads);
-        std::printf("  AES-%d (%2d bytes)            %8.3f ms              %8.3f ms           %5.2f\n", 64 * mode + 64,
-                    KeyMaterialLength(mode), tInit * 1e3, tLib * 1e3, tInit / tLib);
+        std::printf("  AES-%d (%2d bytes)            %8.3f ms          %8.3f ms            %8.3f ms           %5.2f\n",
+                    64 * mode + 64, KeyMaterialLength(mode), tInit * 1e3, tAfterAvx * 1e3, tLib * 1e3, tInit / tLib);
     }
 
     // 7z x of the same data as a stored AES-256 zip member, on tmpfs, to /dev/null.

@@ -19,7 +19,18 @@ bool CpuHasSha() {
     return ssse3 && sse41 && (b & bit_SHA);
 }
 
+// AVX usable: the processor has it and the system saves its registers.
+bool CpuHasAvx() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    if (!(c & bit_AVX) || !(c & bit_OSXSAVE)) return false;
+    unsigned lo = 0, hi = 0;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    return (lo & 6) == 6;
+}
+
 const bool kHaveSha = CpuHasSha();
+const bool kHaveAvx = CpuHasAvx();
 bool gShaOn = true;
 
 #define QV_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
@@ -66,6 +77,11 @@ QV_SHA_TARGET __attribute__((always_inline)) inline void Compress(const __m128i 
     }
 }
 #undef QV_ROUNDS
+
+// The SHA instructions exist only in the legacy SSE encoding. Run after AVX code (the C library's
+// string functions, the inflater) that left the upper halves of the vector registers in use, they
+// cost three times as much here; clearing that state first keeps them at full speed.
+__attribute__((target("avx"))) void ClearUpperVectorState() { _mm256_zeroupper(); }
 
 template <int N>
 QV_SHA_TARGET void Iterate(const TPasswordPads& pads, uint32_t iterations, const uint32_t u[][5], uint32_t t[][5]) {
@@ -124,6 +140,7 @@ QV_SHA_TARGET void Iterate(const TPasswordPads& pads, uint32_t iterations, const
 
 bool Pbkdf2IterateLanes(const TPasswordPads& pads, int lanes, uint32_t iterations, const uint32_t u[][5], uint32_t t[][5]) {
     if (!kHaveSha || !gShaOn) return false;
+    if (kHaveAvx) ClearUpperVectorState();
     switch (lanes) {
         case 1: Iterate<1>(pads, iterations, u, t); return true;
         case 2: Iterate<2>(pads, iterations, u, t); return true;
