@@ -9,15 +9,24 @@
 namespace qv {
 namespace {
 
+// The state (85 KiB of decoding tables and window) of the last reader that ended on this thread, kept
+// for the next one: allocated afresh for every small file, it made the heap grow and shrink again
+// each time (two system calls and newly zeroed pages per file).
+thread_local std::unique_ptr<inflate_state> tSpareState;
+
 class TIsalInflate final : public TInflateEngine {
 public:
-    // The state holds large decoding tables and a window: one heap allocation per reader, not
-    // cleared (the library initialises what it reads; clearing it would cost more than inflating
-    // a small file).
-    TIsalInflate() : FState(std::make_unique_for_overwrite<inflate_state>()) {
+    // Not cleared: the library initialises what it reads; clearing it would cost more than
+    // inflating a small file.
+    TIsalInflate()
+        : FState(tSpareState ? std::move(tSpareState) : std::make_unique_for_overwrite<inflate_state>()) {
         isal_inflate_init(FState.get());
         FState->crc_flag = ISAL_DEFLATE;  // raw deflate, no wrapper, no checksum
         FState->hist_bits = 0;            // full 32 KiB window
+    }
+
+    ~TIsalInflate() override {
+        if (!tSpareState) tSpareState = std::move(FState);
     }
 
     TInflateStep Step(const uint8_t* in, size_t inLen, uint8_t* out, size_t outLen) override {
