@@ -23,16 +23,6 @@ int StatPath(const std::string& path, bool followLink, TStatInfo& info) {
     return err != 0 ? err : StatAt(at.Fd(), at.Name(), followLink, info);
 }
 
-void FillFindData(const TStatInfo& info, std::string_view name, TFindData& data) {
-    data.Attr = AttrFromMode(info.Mode, name);
-    data.CreationTime = info.CreationTime;
-    data.LastAccessTime = info.LastAccessTime;
-    data.LastWriteTime = info.LastWriteTime;
-    data.Size = S_ISREG(info.Mode) ? info.Size : 0;
-    data.Name.assign(name);
-    data.LinkToDir = false;
-}
-
 // Absolute (from the current folder) and "." and ".." removed by text, as far as the path allows.
 std::string Normalize(const std::string& path) {
     std::string abs = path;

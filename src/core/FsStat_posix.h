@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/FileAttr.h"
+#include "core/FileSystem.h"
 #include "core/FileTimes.h"
 
 namespace qv {
@@ -27,16 +28,21 @@ inline TFileTime FromStatxTime(const struct statx_timestamp& t) {
     return UnixToFileTime(t.tv_sec, t.tv_nsec);
 }
 
-// Returns 0 or errno. `name` may be "" with AT_EMPTY_PATH semantics for an open descriptor.
-inline int StatAt(int dirFd, const char* name, bool followLink, TStatInfo& out) {
-    struct statx sx;
-    int flags = AT_NO_AUTOMOUNT | (followLink ? 0 : AT_SYMLINK_NOFOLLOW) | (*name ? 0 : AT_EMPTY_PATH);
-    if (statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
+// What a statx call asked for STATX_BASIC_STATS | STATX_BTIME gave.
+inline void InfoFromStatx(const struct statx& sx, TStatInfo& out) {
     out.Mode = sx.stx_mode;
     out.Size = sx.stx_size;
     out.LastAccessTime = FromStatxTime(sx.stx_atime);
     out.LastWriteTime = FromStatxTime(sx.stx_mtime);
     out.CreationTime = (sx.stx_mask & STATX_BTIME) ? FromStatxTime(sx.stx_btime) : out.LastWriteTime;
+}
+
+// Returns 0 or errno. `name` may be "" with AT_EMPTY_PATH semantics for an open descriptor.
+inline int StatAt(int dirFd, const char* name, bool followLink, TStatInfo& out) {
+    struct statx sx;
+    int flags = AT_NO_AUTOMOUNT | (followLink ? 0 : AT_SYMLINK_NOFOLLOW) | (*name ? 0 : AT_EMPTY_PATH);
+    if (statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
+    InfoFromStatx(sx, out);
     return 0;
 }
 
@@ -66,6 +72,17 @@ inline uint32_t ModeForAttr(uint32_t mode, int attr, uint32_t umask) {
     if (attr & faReadOnly) return perm & ~0222u;
     if (perm & S_IWUSR) return perm;
     return perm | S_IWUSR | (0222u & ~umask);
+}
+
+// The listing's record of an entry with these facts.
+inline void FillFindData(const TStatInfo& info, std::string_view name, TFindData& data) {
+    data.Attr = AttrFromMode(info.Mode, name);
+    data.CreationTime = info.CreationTime;
+    data.LastAccessTime = info.LastAccessTime;
+    data.LastWriteTime = info.LastWriteTime;
+    data.Size = S_ISREG(info.Mode) ? info.Size : 0;
+    data.Name.assign(name);
+    data.LinkToDir = false;
 }
 
 }  // namespace qv

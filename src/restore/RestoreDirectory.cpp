@@ -73,11 +73,30 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
     const std::string dirPath = rel.empty() || !Writes() ? FTarget : TargetPath(rel);
     // Files first, in the order the file system lists them.
     size_t ahead = 0;
+    // A restore reads its small plain files on a second thread, a window ahead of the one written.
+    size_t fed = 0;
+    const bool readAhead = Writes() && dir != nullptr;
+    auto feedReader = [&](size_t i) {
+        if (!readAhead || fed >= i + kReadAheadFiles / 2 || fed >= entries.size()) return;
+        const size_t end = std::min(entries.size(), i + kReadAheadFiles);
+        std::vector<std::string> paths;
+        for (size_t j = std::max(fed, i); j < end; ++j) {
+            const TFindData& f = entries[j];
+            bool encrypted = false;
+            std::string restored;
+            if (f.IsRegular() && !f.LinkToDir &&
+                KindByName(f.Name, FFrontend.UnpackGzip(), encrypted, restored) == TItemKind::ikFile)
+                paths.push_back(prefix + f.Name);
+        }
+        fed = end;
+        FRun->Reader.Expect(std::move(paths));
+    };
     for (size_t i = 0; i < entries.size(); ++i) {
         const TFindData& e = entries[i];
         if (!FRestoring) break;
         PauseWait();
         if (e.IsDir() || e.LinkToDir) continue;
+        feedReader(i);
         FeedAhead(ahead, i, entries.size(), [&](size_t j) {
             const TFindData& f = entries[j];
             return f.IsDir() || f.LinkToDir || ExpectBackupFile(prefix + f.Name, f.Name);
@@ -101,9 +120,11 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
         // Its target folder could not be reached: that is the reason.
         if (dir == nullptr && item.State == TItemState::isFailed && item.SystemError == 0) SetSystemError(item, dirError);
         EndItem(item);
-        if (FRun->StopFlag) return;
+        if (FRun->StopFlag) break;
         if (rc != 0) FRun->AddError(b, rc);
     }
+    // Nothing read ahead outlives the folder's files (a Stop leaves them unwritten).
+    FRun->Reader.Clear();
     if (StopRequested()) return;
     // Then the subfolders, depth first.
     for (const TFindData& e : entries) {

@@ -27,6 +27,14 @@ constexpr std::chrono::milliseconds kPauseRound(100);
 
 // The worker's block buffer: 512 KiB, or less for a small file, which then still moves in one
 // block (a buffer of 512 KiB per small file would be a fresh memory mapping each time).
+// A file taken from the read-ahead goes back to it whichever way its turn ends.
+struct TReadAheadLease {
+    TSmallReadAhead& Reader;
+    std::unique_ptr<TSmallFile> File;
+    ~TReadAheadLease() { Return(); }
+    void Return() { Reader.GiveBack(std::move(File)); }
+};
+
 uint32_t BufferFor(int64_t size) {
     uint32_t n = 64 * 1024;
     while (n < kWorkerBufSize && static_cast<int64_t>(n) < size) n *= 2;
@@ -516,9 +524,16 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBac
             item.Cause = TItemCause::icStopped;
             return 0;
         }
+        // A plain file read ahead (mode Directory) stands for the look at its turn while it is still
+        // the file that was read; otherwise it is looked at and read now, as any other.
+        TReadAheadLease early{FRun->Reader, nullptr};
+        if (!gzip && !encrypted && Writes()) {
+            early.File = FRun->Reader.Take(source);
+            if (early.File && !(early.File->Read && SmallFileUnchanged(*early.File))) early.Return();
+        }
         // The backup file's own time (a link's, not its target's); the size of what is read.
         TFindData found;
-        const bool seen = GetEntryData(source, false, found);
+        const bool seen = early.File ? (found = early.File->Entry, true) : GetEntryData(source, false, found);
         const uint32_t sourceTime = FileTimeToUnix(found.LastWriteTime);
         // The worker takes the entry as it was seen here instead of looking again.
         const TSourceEntry entry = seen ? SourceEntryOf(found) : TSourceEntry{};
@@ -553,6 +568,7 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBac
             worker = std::make_unique<TDecryptThread>(source, target, encrypted ? EngineForPassword() : nullptr, buffer);
         else worker = std::make_unique<TCopyThread>(source, target, buffer);
         worker->SetSourceEntry(entry);
+        if (early.File) worker->SetSourceData(early.File->Data());
         // A read-only target is replaced only by the complete new file, never changed before.
         worker->SetOverwrite(overwrite.Protected);
         // A file that moves in one block shows no progress of its own: its two reports would cost two

@@ -10,6 +10,7 @@
 #include "core/TargetDir.h"
 #include "restore/RestoreJob.h"
 #include "transfer/KeyLookAhead.h"
+#include "transfer/SmallReadAhead.h"
 
 namespace qv {
 
@@ -28,6 +29,8 @@ struct TRestoreJob::TRun {
     // Keys of the run's next encrypted items, derived on a helper thread; what it holds goes with
     // the run (and the engines wipe their keys when they go).
     TKeyLookAhead Ahead;
+    // The next small plain files of a restore, read on a second thread (mode Directory).
+    TSmallReadAhead Reader;
     unsigned Decisions[kPlanDecisionCount] = {};  // a plan's records by decision
     int64_t ListedBytes = 0;          // a list: the stored bytes of the items it names
     // Target paths that members of archives have been restored to in this run: a second member
@@ -86,6 +89,10 @@ void TRestoreJob::FeedAhead(size_t& next, size_t current, size_t count, Expect e
         ++next;
     }
 }
+
+// How many files of a folder are queued for reading ahead beyond the one being restored; the
+// queue is topped up once half of it has been taken.
+inline constexpr size_t kReadAheadFiles = 128;
 
 // Joins a folder below the target and a name ("" folder: the name alone).
 std::string JoinRel(const std::string& folder, const std::string& name);

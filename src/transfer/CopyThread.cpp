@@ -129,6 +129,10 @@ TResultCode TCopyThread::OpenSource(TFileTimes& times, uint16_t& attr) {
     }
     if (FTarget.Use == TTargetUse::tuWrite && (FTarget.Dir == nullptr || FTarget.Name.empty()))
         return sevError + rcCreateFailed;
+    if (given && FHasSourceData) {
+        FSourceSize = static_cast<int64_t>(FSourceData.size());
+        return 0;
+    }
     int err = 0;
     std::unique_ptr<TFileStream> stream;
     if (given && FSourceEntry.Regular) {
@@ -270,6 +274,7 @@ TResultCode TCopyThread::CopyLentBlocks(TLendingSource& lender, std::span<const 
 // copies at the offsets given, so the streams' positions stay where they were: nothing reads or
 // writes them after the data.
 TResultCode TCopyThread::CopyFileData(int64_t length) {
+    if (FHasSourceData) return WriteSourceData();
     auto* in = dynamic_cast<TFileStream*>(sSource);
     auto* out = dynamic_cast<TFileStream*>(sDest);
     if (in == nullptr || out == nullptr || length == 0) return CopyBlocks(*sSource, length, true, acCopy);
@@ -299,6 +304,20 @@ TResultCode TCopyThread::CopyFileData(int64_t length) {
         ReportProgress(acCopy, UTotal, true);
         if (UserBreak()) return rcUserBreak;
     }
+    return 0;
+}
+
+// The bytes read ahead, in one write; reported and checked for a cancel as a kernel copy of one
+// block would be.
+TResultCode TCopyThread::WriteSourceData() {
+    if (Cancelled()) return rcUserBreak;
+    if (sDest != nullptr && !FSourceData.empty()) {
+        if (const TResultCode code = WriteToTarget(*sDest, FSourceData.data(), FSourceData.size(), FSysError); code != 0)
+            return code;
+    }
+    UTotal = static_cast<int64_t>(FSourceData.size());
+    ReportProgress(acCopy, UTotal, true);
+    if (UserBreak()) return rcUserBreak;
     return 0;
 }
 

@@ -92,6 +92,13 @@ public:
     // source's existence, times and attributes from it instead of looking again, and opens a
     // regular file without a look before the open.
     void SetSourceEntry(const TSourceEntry& entry) { FSourceEntry = entry; }
+    // A plain copy whose source has been read whole already (with SetSourceEntry, what was seen
+    // of it): the body writes these bytes and opens nothing. They stay the caller's and must
+    // outlive the body.
+    void SetSourceData(std::span<const uint8_t> data) {
+        FSourceData = data;
+        FHasSourceData = true;
+    }
 
     // The handler runs on the owner's thread, inside ServeFor/WaitFor, one report at a time and in
     // order; the worker waits until it has returned. Set before Start. The engine's own reports
@@ -206,6 +213,9 @@ private:
     bool FCopyAcl = false;
     bool FOverwrite = false;
     TSourceEntry FSourceEntry;  // Present when the owner gave it
+    std::span<const uint8_t> FSourceData;
+    bool FHasSourceData = false;
+    TResultCode WriteSourceData();
     std::atomic<bool> FUserBreak{false};
     std::atomic<bool> FDone{false};
     std::atomic<TResultCode> FError{0};

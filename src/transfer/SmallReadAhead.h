@@ -1,0 +1,83 @@
+#pragma once
+// Reads the next small plain files of a run on a thread of its own while the run's thread writes
+// the current ones: a small file costs about as much to open and read as to create and complete,
+// so the two halves run on two cores.
+//
+// The run queues the paths in the order it will take them (in batches) and takes each at its
+// turn. The reader stays a bounded window ahead (files and bytes) and reuses the buffers it gets
+// back. Nothing is decided from what was read ahead: the run takes a file only when it is still
+// the file that was read (SmallFileUnchanged), and reads it itself as before otherwise, so a
+// source that vanished, changed or could not be read is reported at its turn as it always was.
+//
+// Hand-offs block, never spin, and come in batches: the run is woken once several files are ready
+// (or the queue is read out), the reader once half of the window is free again.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "transfer/SmallFileRead.h"
+#include "transfer/WorkerHost.h"
+
+namespace qv {
+
+class TSmallReadAhead {
+public:
+    // The largest file read ahead; larger ones are read at their turn.
+    static constexpr size_t kFileLimit = 64 * 1024;
+
+    explicit TSmallReadAhead(size_t maxFiles = 128, size_t maxBytes = 4 * 1024 * 1024);
+    ~TSmallReadAhead();
+    TSmallReadAhead(const TSmallReadAhead&) = delete;
+    TSmallReadAhead& operator=(const TSmallReadAhead&) = delete;
+
+    // Run's thread: queues files, after the ones already queued.
+    void Expect(std::vector<std::string> paths);
+    // Run's thread: the file at `path` if it is the next one queued, once it has been dealt with
+    // (read whole, or not: see TSmallFile::Read). Queued files before it are dropped (the run has
+    // passed over them). nullptr when `path` is not queued next: the run reads it itself.
+    std::unique_ptr<TSmallFile> Take(const std::string& path);
+    // Run's thread: a file taken is done with; its handle is closed and its buffer used again.
+    void GiveBack(std::unique_ptr<TSmallFile> file) noexcept;
+    // Drops everything queued and read (handles closed); waits for the file being read.
+    void Clear();
+    // Files queued and not yet taken (read or not).
+    size_t Queued();
+
+private:
+    void Reader();
+    // Under FLock.
+    bool RoomLocked() const { return FReady.size() < FMaxFiles && FReadyBytes < FMaxBytes; }
+    bool RunMayGoLocked() const;
+    // Drops what is queued before `path`; false (nothing dropped) when `path` is not queued at all.
+    bool SkipToLocked(const std::string& path);
+    void DropReadyLocked(size_t count);
+
+    const size_t FMaxFiles;
+    const size_t FMaxBytes;
+    const size_t FBatch;  // files ready before a waiting run is woken, files given back before the reader is
+    std::mutex FLock;
+    std::condition_variable FForReader;
+    std::condition_variable FForRun;
+    // All under FLock.
+    std::deque<std::string> FPaths;                  // queued, not begun
+    std::deque<std::unique_ptr<TSmallFile>> FReady;  // dealt with, in order
+    size_t FReadyBytes = 0;
+    std::string FReading;                            // the path being read, while FBusy
+    bool FBusy = false;
+    bool FDiscardReading = false;                    // the file being read goes straight back
+    std::vector<std::unique_ptr<TSmallFile>> FGiven; // back from the run: the reader closes them
+    std::vector<std::unique_ptr<TSmallFile>> FFree;  // closed, buffers to reuse
+    bool FReaderWaits = false;
+    bool FRunWaits = false;
+    bool FStop = false;
+    // Run's side.
+    bool FStarted = false;
+    bool FNoThread = false;  // no thread could be had: nothing is read ahead
+    TWorkerHostLease FHost;
+};
+
+}  // namespace qv
