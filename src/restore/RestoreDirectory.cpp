@@ -73,23 +73,24 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
     const std::string dirPath = rel.empty() || !Writes() ? FTarget : TargetPath(rel);
     // Files first, in the order the file system lists them.
     size_t ahead = 0;
-    // A restore reads its small plain files on a second thread, a window ahead of the one written.
+    // A restore reads its small plain files on a second thread, a window ahead of the one written,
+    // and writes them into their pending targets there.
     size_t fed = 0;
     const bool readAhead = Writes() && dir != nullptr;
     auto feedReader = [&](size_t i) {
         if (!readAhead || fed >= i + kReadAheadFiles / 2 || fed >= entries.size()) return;
         const size_t end = std::min(entries.size(), i + kReadAheadFiles);
-        std::vector<std::string> paths;
+        std::vector<TSmallReadAhead::TItem> items;
         for (size_t j = std::max(fed, i); j < end; ++j) {
             const TFindData& f = entries[j];
             bool encrypted = false;
             std::string restored;
             if (f.IsRegular() && !f.LinkToDir &&
                 KindByName(f.Name, FFrontend.UnpackGzip(), encrypted, restored) == TItemKind::ikFile)
-                paths.push_back(prefix + f.Name);
+                items.push_back({prefix + f.Name, relDir.empty() ? dir : nullptr, restored});
         }
         fed = end;
-        FRun->Reader.Expect(std::move(paths));
+        FRun->Reader.Expect(std::move(items));
     };
     for (size_t i = 0; i < entries.size(); ++i) {
         const TFindData& e = entries[i];

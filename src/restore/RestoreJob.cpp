@@ -568,7 +568,11 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBac
             worker = std::make_unique<TDecryptThread>(source, target, encrypted ? EngineForPassword() : nullptr, buffer);
         else worker = std::make_unique<TCopyThread>(source, target, buffer);
         worker->SetSourceEntry(entry);
-        if (early.File) worker->SetSourceData(early.File->Data());
+        if (early.File) {
+            // Its pending target, made and written ahead, when it is for this very place.
+            const bool samePlace = early.File->Dir == dir && relDir.empty() && early.File->Name == name;
+            worker->SetSourceData(early.File->Data(), samePlace ? std::move(early.File->Pending) : nullptr);
+        }
         // A read-only target is replaced only by the complete new file, never changed before.
         worker->SetOverwrite(overwrite.Protected);
         // A file that moves in one block shows no progress of its own: its two reports would cost two

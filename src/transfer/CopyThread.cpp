@@ -26,6 +26,12 @@ TCopyThread::TCopyThread(std::string sourceName, TTargetName target, uint32_t bu
 
 TCopyThread::~TCopyThread() { StopAndJoin(); }
 
+void TCopyThread::SetSourceData(std::span<const uint8_t> data, std::unique_ptr<TPendingFile> written) {
+    FSourceData = data;
+    FHasSourceData = true;
+    FWritten = std::move(written);
+}
+
 void TCopyThread::StopAndJoin() {
     if (!FHost) return;
     if (!Done()) CancelThread();
@@ -183,6 +189,12 @@ TResultCode TCopyThread::CreateTarget() {
     if (FTarget.Use == TTargetUse::tuCheck) return 0;
     if (const TResultCode code = TargetObstacle(FTarget, FOverwrite, FSysError); code != 0) return code;
     if (Probing()) return 0;
+    if (FWritten) {
+        FPending = std::move(FWritten);
+        sDest = &FPending->Stream();
+        FDataWritten = true;
+        return 0;
+    }
     int err = 0;
     FPending = FTarget.Dir->CreatePending(FTarget.RelDir, FTarget.Name, err);
     if (!FPending) {
@@ -311,7 +323,7 @@ TResultCode TCopyThread::CopyFileData(int64_t length) {
 // block would be.
 TResultCode TCopyThread::WriteSourceData() {
     if (Cancelled()) return rcUserBreak;
-    if (sDest != nullptr && !FSourceData.empty()) {
+    if (sDest != nullptr && !FDataWritten && !FSourceData.empty()) {
         if (const TResultCode code = WriteToTarget(*sDest, FSourceData.data(), FSourceData.size(), FSysError); code != 0)
             return code;
     }

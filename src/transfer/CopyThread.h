@@ -94,11 +94,10 @@ public:
     void SetSourceEntry(const TSourceEntry& entry) { FSourceEntry = entry; }
     // A plain copy whose source has been read whole already (with SetSourceEntry, what was seen
     // of it): the body writes these bytes and opens nothing. They stay the caller's and must
-    // outlive the body.
-    void SetSourceData(std::span<const uint8_t> data) {
-        FSourceData = data;
-        FHasSourceData = true;
-    }
+    // outlive the body. `written`, when given, is a pending file for the target's folder and name
+    // that holds them already: the body takes it instead of making one (after the same checks of
+    // the target) and completes it.
+    void SetSourceData(std::span<const uint8_t> data, std::unique_ptr<TPendingFile> written = nullptr);
 
     // The handler runs on the owner's thread, inside ServeFor/WaitFor, one report at a time and in
     // order; the worker waits until it has returned. Set before Start. The engine's own reports
@@ -215,6 +214,8 @@ private:
     TSourceEntry FSourceEntry;  // Present when the owner gave it
     std::span<const uint8_t> FSourceData;
     bool FHasSourceData = false;
+    std::unique_ptr<TPendingFile> FWritten;
+    bool FDataWritten = false;  // the pending target came with the data in it
     TResultCode WriteSourceData();
     std::atomic<bool> FUserBreak{false};
     std::atomic<bool> FDone{false};

@@ -12,7 +12,15 @@
 
 namespace qv {
 
+class TPendingFile;
+class TTargetDir;
+
 struct TSmallFile {
+    TSmallFile();
+    ~TSmallFile();
+    TSmallFile(const TSmallFile&) = delete;
+    TSmallFile& operator=(const TSmallFile&) = delete;
+
     std::string Path;
     // The entry as a look at the path without following a link would have given it, taken before
     // the data was read (so the access time is the one from before the read).
@@ -28,6 +36,12 @@ struct TSmallFile {
     // The bytes; Capacity stays with the object when it is used again.
     std::unique_ptr<uint8_t[]> Buffer;
     size_t Capacity = 0;
+    // Where a restore will put it (not owned; null: nowhere given), and its pending target there,
+    // made and written ahead when the file system can hold it unnamed (nothing shows in the folder
+    // until it is committed; dropping it leaves no trace).
+    const TTargetDir* Dir = nullptr;
+    std::string Name;
+    std::unique_ptr<TPendingFile> Pending;
 
     std::span<const uint8_t> Data() const { return {Buffer.get(), static_cast<size_t>(Size)}; }
 };
@@ -42,7 +56,7 @@ bool ReadSmallFile(TSmallFile& file, size_t limit);
 // change times, and still linked under a name). The handle stays open.
 bool SmallFileUnchanged(const TSmallFile& file);
 
-// Closes the handle and forgets the file; the buffer is kept for the next one.
+// Closes the handle, drops a pending target and forgets the file; the buffer is kept for the next one.
 void ForgetSmallFile(TSmallFile& file);
 
 }  // namespace qv

@@ -61,10 +61,4 @@ bool SmallFileUnchanged(const TSmallFile& file) {
            sx.stx_mtime.tv_nsec == file.WriteNsec;
 }
 
-void ForgetSmallFile(TSmallFile& file) {
-    file.Read = false;
-    file.Handle.Reset();
-    file.Size = 0;
-}
-
 }  // namespace qv

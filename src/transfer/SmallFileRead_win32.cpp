@@ -10,10 +10,4 @@ bool ReadSmallFile(TSmallFile& file, size_t) {
 
 bool SmallFileUnchanged(const TSmallFile&) { return false; }
 
-void ForgetSmallFile(TSmallFile& file) {
-    file.Read = false;
-    file.Handle.Reset();
-    file.Size = 0;
-}
-
 }  // namespace qv

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/TargetDir.h"
+#include "transfer/WriteBehind.h"
+
 namespace qv {
 
 TSmallReadAhead::TSmallReadAhead(size_t maxFiles, size_t maxBytes)
@@ -20,12 +23,12 @@ TSmallReadAhead::~TSmallReadAhead() {
     FHost.Release();
 }
 
-void TSmallReadAhead::Expect(std::vector<std::string> paths) {
-    if (paths.empty() || FNoThread) return;
+void TSmallReadAhead::Expect(std::vector<TItem> items) {
+    if (items.empty() || FNoThread) return;
     bool wake = false;
     {
         std::lock_guard lock(FLock);
-        for (auto& p : paths) FPaths.push_back(std::move(p));
+        for (auto& i : items) FPaths.push_back(std::move(i));
         wake = FReaderWaits && RoomLocked();
     }
     if (wake) FForReader.notify_one();
@@ -60,7 +63,7 @@ void TSmallReadAhead::DropReadyLocked(size_t count) {
 bool TSmallReadAhead::SkipToLocked(const std::string& path) {
     if (!FReady.empty() && FReady.front()->Path == path) return true;
     if (FReady.empty() && FBusy && FReading == path) return true;
-    if (FReady.empty() && !FBusy && !FPaths.empty() && FPaths.front() == path) return true;
+    if (FReady.empty() && !FBusy && !FPaths.empty() && FPaths.front().Path == path) return true;
     // Not next: the run passed over files queued before it, or never queued it.
     const auto ready = std::find_if(FReady.begin(), FReady.end(), [&](const auto& f) { return f->Path == path; });
     if (ready != FReady.end()) {
@@ -68,7 +71,8 @@ bool TSmallReadAhead::SkipToLocked(const std::string& path) {
         return true;
     }
     const bool reading = FBusy && FReading == path;
-    const auto queued = reading ? FPaths.end() : std::find(FPaths.begin(), FPaths.end(), path);
+    const auto queued = reading ? FPaths.end()
+                                : std::find_if(FPaths.begin(), FPaths.end(), [&](const TItem& i) { return i.Path == path; });
     if (!reading && queued == FPaths.end()) return false;
     DropReadyLocked(FReady.size());
     if (!reading) {
@@ -111,11 +115,14 @@ void TSmallReadAhead::GiveBack(std::unique_ptr<TSmallFile> file) noexcept {
 void TSmallReadAhead::Clear() {
     std::vector<std::unique_ptr<TSmallFile>> dropped;
     {
-        std::lock_guard lock(FLock);
+        std::unique_lock lock(FLock);
         FPaths.clear();
         FDiscardReading = FBusy;
         DropReadyLocked(FReady.size());
         dropped.swap(FGiven);
+        FClearWaits = true;
+        FForRun.wait(lock, [this] { return !FBusy; });
+        FClearWaits = false;
     }
     // Their handles close here; the buffers are not kept.
     dropped.clear();
@@ -124,6 +131,21 @@ void TSmallReadAhead::Clear() {
 size_t TSmallReadAhead::Queued() {
     std::lock_guard lock(FLock);
     return FPaths.size() + FReady.size() + (FBusy && !FDiscardReading ? 1 : 0);
+}
+
+void TSmallReadAhead::Prepare(TSmallFile& file) {
+    int err = 0;
+    std::unique_ptr<TPendingFile> pending = file.Dir->CreatePending(std::string_view(), file.Name, err);
+    // Anything in the way (no room, no right, an odd name) is met again at the file's turn and
+    // reported then, as for any file.
+    if (!pending) return;
+    if (!pending->TempName().empty()) {
+        FNoUnnamed = true;
+        return;
+    }
+    const auto data = file.Data();
+    if (!data.empty() && WriteToTarget(pending->Stream(), data.data(), data.size(), err) != 0) return;
+    file.Pending = std::move(pending);
 }
 
 void TSmallReadAhead::Reader() {
@@ -149,16 +171,18 @@ void TSmallReadAhead::Reader() {
             file = std::move(FFree.back());
             FFree.pop_back();
         }
-        FReading = std::move(FPaths.front());
+        TItem item = std::move(FPaths.front());
         FPaths.pop_front();
+        FReading = item.Path;
         FBusy = true;
         FDiscardReading = false;
-        std::string path = FReading;
         lock.unlock();
         try {
             if (!file) file = std::make_unique<TSmallFile>();
-            file->Path = std::move(path);
-            ReadSmallFile(*file, kFileLimit);
+            file->Path = std::move(item.Path);
+            file->Dir = item.Dir;
+            file->Name = std::move(item.Name);
+            if (ReadSmallFile(*file, kFileLimit) && file->Dir != nullptr && !FNoUnnamed) Prepare(*file);
         } catch (const std::exception&) {
             // No memory for it: the run reads it at its turn.
             if (file) ForgetSmallFile(*file);
@@ -174,7 +198,7 @@ void TSmallReadAhead::Reader() {
             FReady.push_back(std::move(file));
         }
         FDiscardReading = false;
-        if (FRunWaits && RunMayGoLocked()) FForRun.notify_one();
+        if ((FRunWaits && RunMayGoLocked()) || FClearWaits) FForRun.notify_one();
     }
     // Whatever is left closes with the object.
     FReady.clear();

@@ -1,7 +1,9 @@
 #pragma once
 // Reads the next small plain files of a run on a thread of its own while the run's thread writes
 // the current ones: a small file costs about as much to open and read as to create and complete,
-// so the two halves run on two cores.
+// so the two halves run on two cores. Where the run says where a file goes, the reader also makes
+// its pending target there and writes the bytes into it; the run decides, completes and commits it
+// at the file's turn.
 //
 // The run queues the paths in the order it will take them (in batches) and takes each at its
 // turn. The reader stays a bounded window ahead (files and bytes) and reuses the buffers it gets
@@ -34,21 +36,31 @@ public:
     TSmallReadAhead(const TSmallReadAhead&) = delete;
     TSmallReadAhead& operator=(const TSmallReadAhead&) = delete;
 
+    // A file to read, and where a restore will put it: the folder (opened; it must outlive the
+    // item, see Clear) and the name there. Without a folder only the source is read.
+    struct TItem {
+        std::string Path;
+        const TTargetDir* Dir = nullptr;
+        std::string Name;
+    };
     // Run's thread: queues files, after the ones already queued.
-    void Expect(std::vector<std::string> paths);
+    void Expect(std::vector<TItem> items);
     // Run's thread: the file at `path` if it is the next one queued, once it has been dealt with
     // (read whole, or not: see TSmallFile::Read). Queued files before it are dropped (the run has
     // passed over them). nullptr when `path` is not queued next: the run reads it itself.
     std::unique_ptr<TSmallFile> Take(const std::string& path);
     // Run's thread: a file taken is done with; its handle is closed and its buffer used again.
     void GiveBack(std::unique_ptr<TSmallFile> file) noexcept;
-    // Drops everything queued and read (handles closed); waits for the file being read.
+    // Drops everything queued and read (handles closed, pending targets gone); waits for the file
+    // being read, so the folders of the items dropped may go once it returns.
     void Clear();
     // Files queued and not yet taken (read or not).
     size_t Queued();
 
 private:
     void Reader();
+    // Reader's side: the pending target of a file read, made and written (see TSmallFile::Pending).
+    void Prepare(TSmallFile& file);
     // Under FLock.
     bool RoomLocked() const { return FReady.size() < FMaxFiles && FReadyBytes < FMaxBytes; }
     bool RunMayGoLocked() const;
@@ -63,7 +75,7 @@ private:
     std::condition_variable FForReader;
     std::condition_variable FForRun;
     // All under FLock.
-    std::deque<std::string> FPaths;                  // queued, not begun
+    std::deque<TItem> FPaths;                        // queued, not begun
     std::deque<std::unique_ptr<TSmallFile>> FReady;  // dealt with, in order
     size_t FReadyBytes = 0;
     std::string FReading;                            // the path being read, while FBusy
@@ -73,7 +85,11 @@ private:
     std::vector<std::unique_ptr<TSmallFile>> FFree;  // closed, buffers to reuse
     bool FReaderWaits = false;
     bool FRunWaits = false;
+    bool FClearWaits = false;
     bool FStop = false;
+    // Reader's side: the file system gave a pending file a name, so none is made ahead any more
+    // (a named one would show in the folder until it is committed or dropped).
+    bool FNoUnnamed = false;
     // Run's side.
     bool FStarted = false;
     bool FNoThread = false;  // no thread could be had: nothing is read ahead

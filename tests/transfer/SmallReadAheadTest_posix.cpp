@@ -8,7 +8,10 @@
 
 #include "WorkerTestUtil.h"
 #include "core/FileSystem.h"
+#include "core/TargetDir.h"
+#include "transfer/CopyThread.h"
 #include "transfer/SmallReadAhead.h"
+#include "transfer/SourceStat.h"
 
 using namespace qv;
 using namespace qvtest;
@@ -16,6 +19,13 @@ using namespace qvtest;
 namespace {
 
 class SmallReadAheadTest : public WorkerFixture {};
+
+// The queue items of `paths`, with their targets in `dir` under their own names when it is given.
+std::vector<TSmallReadAhead::TItem> Items(const std::vector<std::string>& paths, const TTargetDir* dir = nullptr) {
+    std::vector<TSmallReadAhead::TItem> out;
+    for (const std::string& p : paths) out.push_back({p, dir, p.substr(p.rfind('/') + 1)});
+    return out;
+}
 
 TEST_F(SmallReadAheadTest, FilesComeInOrderReadWholeOrUnreadInTheirPlace) {
     // A window of four files: the reader waits for room and reuses the buffers it gets back.
@@ -39,7 +49,7 @@ TEST_F(SmallReadAheadTest, FilesComeInOrderReadWholeOrUnreadInTheirPlace) {
     ASSERT_EQ(symlink(Src("a").c_str(), Src("link").c_str()), 0);
     MakeDirs(Src("folder"));
     for (int round = 0; round < 3; ++round) {
-        ahead.Expect(paths);
+        ahead.Expect(Items(paths));
         for (size_t i = 0; i < cases.size(); ++i) {
             SCOPED_TRACE(cases[i].Name);
             std::unique_ptr<TSmallFile> f = ahead.Take(paths[i]);
@@ -71,7 +81,7 @@ TEST_F(SmallReadAheadTest, PassedOverFilesAreDroppedAndAPathNotQueuedDropsNothin
         paths.push_back(Src("f" + std::to_string(i)));
         WriteAll(paths.back(), MakeData(100 + i, i));
     }
-    ahead.Expect(paths);
+    ahead.Expect(Items(paths));
     EXPECT_FALSE(ahead.Take(Src("not-queued")));
     EXPECT_EQ(ahead.Queued(), 20u);
     // Further on than the reader has got, and then within what it has read.
@@ -87,12 +97,12 @@ TEST_F(SmallReadAheadTest, PassedOverFilesAreDroppedAndAPathNotQueuedDropsNothin
     // Passed over already: not queued any more.
     EXPECT_FALSE(ahead.Take(paths[15]));
     // Clear drops what was queued; the reader goes on with what comes next.
-    ahead.Expect(paths);
+    ahead.Expect(Items(paths));
     ASSERT_TRUE(ahead.Take(paths[0]));
     ahead.Clear();
     EXPECT_EQ(ahead.Queued(), 0u);
     EXPECT_FALSE(ahead.Take(paths[1]));
-    ahead.Expect({paths[5]});
+    ahead.Expect(Items({paths[5]}));
     auto f = ahead.Take(paths[5]);
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->Read);
@@ -124,7 +134,7 @@ TEST_F(SmallReadAheadTest, AFileChangedAfterItWasReadIsToldApart) {
         const std::string path = Src("file"), other = Src("other");
         WriteAll(path, MakeData(3000, 1));
         WriteAll(other, MakeData(3000, 2));
-        ahead.Expect({path});
+        ahead.Expect(Items({path}));
         auto f = ahead.Take(path);
         ASSERT_TRUE(f);
         ASSERT_TRUE(f->Read);
@@ -147,15 +157,49 @@ TEST_F(SmallReadAheadTest, ManyFilesThroughASmallWindow) {
         WriteAll(paths.back(), MakeData(static_cast<size_t>(1 + (i * 37) % 9000), i));
     }
     for (size_t from = 0; from < paths.size(); from += 50)
-        ahead.Expect(std::vector<std::string>(paths.begin() + from, paths.begin() + from + 50));
+        ahead.Expect(Items(std::vector<std::string>(paths.begin() + from, paths.begin() + from + 50), Target.get()));
     for (size_t i = 0; i < paths.size(); ++i) {
         auto f = ahead.Take(paths[i]);
         ASSERT_TRUE(f) << i;
         ASSERT_TRUE(f->Read) << i;
         ASSERT_EQ(std::vector<uint8_t>(f->Data().begin(), f->Data().end()),
                   MakeData(static_cast<size_t>(1 + (i * 37) % 9000), static_cast<uint32_t>(i)));
+        ASSERT_TRUE(f->Pending) << i;
         ahead.GiveBack(std::move(f));
     }
+    EXPECT_TRUE(Listing().empty());
+}
+
+// The pending target made ahead holds the bytes and shows nowhere until a worker commits it;
+// dropped, it leaves nothing.
+TEST_F(SmallReadAheadTest, PendingTargetsMadeAheadShowOnlyOnceCommitted) {
+    TSmallReadAhead ahead(4, 1 << 20);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.push_back(Src("p" + std::to_string(i)));
+        WriteAll(paths.back(), MakeData(static_cast<size_t>(100 * i), i));
+    }
+    ahead.Expect(Items(paths, Target.get()));
+    for (int i = 0; i < 10; ++i) {
+        auto f = ahead.Take(paths[i]);
+        ASSERT_TRUE(f && f->Read && f->Pending) << i;
+        EXPECT_EQ(f->Pending->FinalName(), "p" + std::to_string(i));
+        EXPECT_EQ(Listing().size(), static_cast<size_t>((i + 1) / 2));
+        if (i % 2 == 1) {
+            ahead.GiveBack(std::move(f));  // kept, say: nothing written
+            continue;
+        }
+        TFindData seen = f->Entry;
+        TCopyThread w(paths[i], To("p" + std::to_string(i)));
+        w.SetSourceEntry(SourceEntryOf(seen));
+        w.SetSourceData(f->Data(), std::move(f->Pending));
+        ASSERT_EQ(w.RunHere(), 0);
+        EXPECT_EQ(ReadAll(Out("p" + std::to_string(i))), MakeData(static_cast<size_t>(100 * i), i));
+        EXPECT_EQ(WriteTime(Out("p" + std::to_string(i))), WriteTime(paths[i]));
+        ahead.GiveBack(std::move(f));
+    }
+    ahead.Clear();
+    EXPECT_EQ(Listing(), (std::set<std::string>{"p0", "p2", "p4", "p6", "p8"}));
 }
 
 }  // namespace
