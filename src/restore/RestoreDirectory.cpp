@@ -77,6 +77,13 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
     // and writes them into their pending targets there.
     size_t fed = 0;
     const bool readAhead = Writes() && dir != nullptr;
+    // Nothing read ahead outlives the folder's files, whichever way they end (a Stop leaves them
+    // unwritten): the pending targets made ahead use the folder opened here.
+    struct TDropReadAhead {
+        TSmallReadAhead& Reader;
+        ~TDropReadAhead() { Now(); }
+        void Now() { Reader.Clear(); }
+    } dropReadAhead{FRun->Reader};
     auto feedReader = [&](size_t i) {
         if (!readAhead || fed >= i + kReadAheadFiles / 2 || fed >= entries.size()) return;
         const size_t end = std::min(entries.size(), i + kReadAheadFiles);
@@ -124,8 +131,7 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
         if (FRun->StopFlag) break;
         if (rc != 0) FRun->AddError(b, rc);
     }
-    // Nothing read ahead outlives the folder's files (a Stop leaves them unwritten).
-    FRun->Reader.Clear();
+    dropReadAhead.Now();
     if (StopRequested()) return;
     // Then the subfolders, depth first.
     for (const TFindData& e : entries) {
