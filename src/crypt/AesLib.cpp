@@ -60,6 +60,10 @@ void TEncryption::DecryptBlock(uint8_t* buffer, uint32_t length) {
     DecryptData(buffer, length, FCryptCtx);
 }
 
+void TEncryption::AuthenticateBlock(const uint8_t* buffer, size_t length) { AuthenticateData(buffer, length, FCryptCtx); }
+
+void TEncryption::KeystreamBlock(uint8_t* buffer, size_t length) { ApplyKeystream(buffer, length, FCryptCtx); }
+
 bool TEncryption::WriteHeader(TStream& dest) {
     try {
         const int saltLength = SaltLength(FMode);

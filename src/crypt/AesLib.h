@@ -89,6 +89,12 @@ public:
     // Reading: ReadHeader (false = wrong password), any number of DecryptBlock, ReadTrailer
     // (false = damaged data). DecryptStream does all three; with no destination it only verifies.
     void DecryptBlock(uint8_t* buffer, uint32_t length);
+    // DecryptBlock in two halves for a caller that runs them on two threads: the ciphertext into
+    // the authentication code, and the keystream over it. Each half takes the record's blocks in
+    // order; the two touch separate state, so one thread may run the one while another runs the
+    // other (on different blocks).
+    void AuthenticateBlock(const uint8_t* buffer, size_t length);
+    void KeystreamBlock(uint8_t* buffer, size_t length);
     bool ReadHeader(TStream& source);
     bool ReadTrailer(TStream& source);
     bool DecryptStream(TStream& source, TStream* dest, int64_t sLength, bool speedLimit);

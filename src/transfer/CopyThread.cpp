@@ -228,7 +228,7 @@ TResultCode TCopyThread::CopyBlocks(TStream& source, int64_t length, bool speedL
         if (got < n) return sevError + rcReadFailed;
         UTotal += static_cast<int64_t>(got);
         ReportProgress(action, count ? count() : UTotal, speedLimit);
-        FCrc = Crc32Update(FCrc, block, got);
+        if (FKeepCrc) FCrc = Crc32Update(FCrc, block, got);
         code = out.Put(got);
         if (UserBreak()) code = rcUserBreak;
         left -= static_cast<int64_t>(got);
@@ -264,7 +264,7 @@ TResultCode TCopyThread::CopyLentBlocks(TLendingSource& lender, std::span<const 
                 if (read == 0) return sevError + rcReadFailed;
                 piece = {FBuffer.get(), read};
             }
-            FCrc = Crc32Update(FCrc, piece.data(), piece.size());
+            if (FKeepCrc) FCrc = Crc32Update(FCrc, piece.data(), piece.size());
             // Without a target (a verify) the bytes were only to be read and checked.
             if (sDest != nullptr) {
                 if (const TResultCode code = WriteToTarget(*sDest, piece.data(), piece.size(), FSysError); code != 0)
@@ -357,7 +357,7 @@ TResultCode TCopyThread::InflateBlocks(TStream& source, bool speedLimit, int64_t
             return sevError + rcReadFailed;
         }
         if (outputLimit >= 0 && counter + static_cast<int64_t>(got) > outputLimit) return overLimitCode;
-        FCrc = Crc32Update(FCrc, block, got);
+        if (FKeepCrc) FCrc = Crc32Update(FCrc, block, got);
         counter += static_cast<int64_t>(got);
         if (!count) {
             ReportProgress(action, counter, speedLimit);

@@ -125,7 +125,8 @@ public:
     int SystemError() const { return FSysError; }
     // The operation bits this worker adds to a failure (opCopy, opGunzip, opDecrypt, opZip).
     TResultCode ErrorType() const { return FErrFlag; }
-    // Running CRC-32 of the data that passed the loops (a plain copy that the kernel moved has none).
+    // Running CRC-32 of the data that passed the loops (a plain copy that the kernel moved has none,
+    // nor has a ".enc" record: its authentication code checks the data).
     uint32_t Crc() const { return FCrc; }
 
     // Any thread: the running loop stops after its current block with rcUserBreak.
@@ -199,6 +200,7 @@ protected:
     uint32_t FBufSize;
     TResultCode FErrFlag = opCopy;
     uint32_t FCrc = 0;
+    bool FKeepCrc = true;  // the loops keep FCrc; off for a body that checks nothing with it
     int64_t UTotal = 0;
     TEncryption* FCrypting = nullptr;
     int FSysError = 0;  // see SystemError; set by the body before it ends

@@ -21,16 +21,18 @@ TResultCode TDecryptThread::Execute() {
 
 // Decrypts block by block (not through the engine's one-call operation) so that Stop and Pause
 // act between blocks; the authentication code is checked before the target is committed, so a
-// damaged record never reaches the final name. A record of more than a few blocks is read and
-// decrypted ahead on a second thread while this one writes.
+// damaged record never reaches the final name. For a record of more than a few blocks a second
+// thread computes the authentication code while this one reads, decrypts and writes.
 TResultCode TDecryptThread::DecryptToTarget() {
     TFileTimes times;
     uint16_t attr = 0;
     TResultCode code = OpenSource(times, attr);
     if (code == 0) code = CreateTarget();
     if (code != 0) return code;
-    TEncryption::TOverlapOff serial(*FCrypting);  // the read-ahead thread is the second thread
-    TRecordReader record(*FCrypting, *sSource, FSourceSize, !Probing());
+    FKeepCrc = false;  // the authentication code checks the data
+    TEncryption::TOverlapOff serial(*FCrypting);  // the helper for the code is the second thread
+    TRecordReader record(*FCrypting, *sSource, FSourceSize,
+                         Probing() ? TRecordRead::rrDirect : TRecordRead::rrMacBeside);
     if (!record.Open()) return sevError + rcDecryptFailed;
     code = CopyBlocks(record, record.DataLength(), true, acDecrypt);
     if (code == rcUserBreak) return code;

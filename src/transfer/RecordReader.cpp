@@ -2,15 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "crypt/AesLib.h"
 
 namespace qv {
 
 TRecordReader::TRecordReader(TEncryption& engine, TStream& source, int64_t recordLength, bool readAhead)
-    : FEngine(engine), FSource(source), FRecordLength(recordLength), FReadAhead(readAhead) {}
+    : TRecordReader(engine, source, recordLength, readAhead ? TRecordRead::rrDecryptAhead : TRecordRead::rrDirect) {}
 
-TRecordReader::~TRecordReader() { StopProducer(); }
+TRecordReader::TRecordReader(TEncryption& engine, TStream& source, int64_t recordLength, TRecordRead how)
+    : FEngine(engine),
+      FSource(source),
+      FRecordLength(recordLength),
+      FReadAhead(how == TRecordRead::rrDecryptAhead),
+      FMacBesideWanted(how == TRecordRead::rrMacBeside) {}
+
+TRecordReader::~TRecordReader() {
+    StopProducer();
+    FBeside.reset();
+}
 
 bool TRecordReader::Open() {
     const int64_t overhead = FEngine.GetHeaderSize() + FEngine.GetTrailerSize();
@@ -19,6 +30,11 @@ bool TRecordReader::Open() {
     FDataLength = FRecordLength - overhead;
     FDataStart = FSource.Position();
     FOpen = true;
+    if (FMacBesideWanted && FDataLength > 2 * static_cast<int64_t>(TMacBeside::kSlotSize)) {
+        FBeside = std::make_unique<TMacBeside>(FEngine);
+        if (!FBeside->Start()) FBeside.reset();  // no thread to be had: read directly
+        return true;
+    }
     if (FReadAhead && FDataLength > 2 * static_cast<int64_t>(kSlotSize)) {
         try {
             FRing = std::make_unique_for_overwrite<uint8_t[]>(kSlots * kSlotSize);
@@ -106,10 +122,52 @@ std::span<const uint8_t> TRecordReader::TakeAhead(size_t most) {
     return {at, take};
 }
 
+// Reads ciphertext into every free block of the ring and hands it to the helper. A failing or short
+// source ends the reading; Verify then finds the record incomplete.
+void TRecordReader::FillBeside() {
+    while (!FSourceEnded && FDone < FDataLength) {
+        const auto slot = FBeside->FreeSlot();
+        if (slot.empty()) return;
+        const size_t want = static_cast<size_t>(std::min<int64_t>(FDataLength - FDone, static_cast<int64_t>(slot.size())));
+        size_t got = 0;
+        try {
+            got = ReadFully(FSource, slot.data(), want);
+        } catch (const std::exception&) {
+            FSourceFailed = true;
+        }
+        if (got > 0) {
+            FBeside->Post(got);
+            FDone += static_cast<int64_t>(got);
+        }
+        if (got < want) FSourceEnded = true;
+    }
+}
+
+// The next plaintext with the code beside, up to `most` bytes, in place: a block is decrypted once
+// the helper has authenticated it, and stays the consumer's until the next call after its last byte.
+std::span<const uint8_t> TRecordReader::TakeBeside(size_t most) {
+    if (FPiece.empty()) {
+        FBeside->Return();
+        FillBeside();
+        const auto block = FBeside->TakeAuthenticated();
+        if (block.empty()) return {};
+        FEngine.KeystreamBlock(block.data(), block.size());
+        FPiece = block;
+    }
+    const size_t take = std::min(most, FPiece.size());
+    const std::span<const uint8_t> out = FPiece.first(take);
+    FPiece = FPiece.subspan(take);
+    return out;
+}
+
+std::span<const uint8_t> TRecordReader::TakeNext(size_t most) {
+    return FBeside ? TakeBeside(most) : TakeAhead(most);
+}
+
 size_t TRecordReader::ReadAhead(uint8_t* p, size_t n) {
     size_t delivered = 0;
     while (delivered < n) {
-        const auto piece = TakeAhead(n - delivered);
+        const auto piece = TakeNext(n - delivered);
         if (piece.empty()) break;
         std::memcpy(p + delivered, piece.data(), piece.size());
         delivered += piece.size();
@@ -118,8 +176,8 @@ size_t TRecordReader::ReadAhead(uint8_t* p, size_t n) {
 }
 
 std::span<const uint8_t> TRecordReader::Lend(size_t most) {
-    if (!FOpen || !FReadAhead || most == 0) return {};
-    const auto piece = TakeAhead(most);
+    if (!FOpen || !(FReadAhead || FBeside) || most == 0) return {};
+    const auto piece = TakeNext(most);
     Delivered(piece.size());
     return piece;
 }
@@ -132,7 +190,7 @@ void TRecordReader::Delivered(size_t n) {
 size_t TRecordReader::Read(void* buffer, size_t n) {
     if (!FOpen) return 0;
     auto* p = static_cast<uint8_t*>(buffer);
-    const size_t got = FReadAhead ? ReadAhead(p, n) : ReadDirect(p, n);
+    const size_t got = FReadAhead || FBeside ? ReadAhead(p, n) : ReadDirect(p, n);
     Delivered(got);
     return got;
 }
@@ -151,15 +209,22 @@ void TRecordReader::StopProducer() {
 
 bool TRecordReader::Verify() {
     if (!FOpen) return false;
-    // The producer stops where it is; the rest of the ciphertext is read here.
+    // The producer stops where it is, the helper once it has taken every block read so far into
+    // the code; the rest of the ciphertext is read here. It only goes into the code: nobody reads
+    // its plaintext.
     StopProducer();
-    if (FProducerFailed) return false;
+    if (FBeside) FBeside->Drain();
+    if (FProducerFailed || FSourceFailed) return false;
     try {
         if (FDone < FDataLength) {
             constexpr size_t chunk = 64 * 1024;
             auto scrap = std::make_unique<uint8_t[]>(chunk);
             while (FDone < FDataLength) {
-                if (ReadDirect(scrap.get(), chunk) == 0) return false;  // the record ends early
+                const size_t want = static_cast<size_t>(std::min<int64_t>(FDataLength - FDone, chunk));
+                const size_t got = ReadFully(FSource, scrap.get(), want);
+                if (got == 0) return false;  // the record ends early
+                FEngine.AuthenticateBlock(scrap.get(), got);
+                FDone += static_cast<int64_t>(got);
             }
         }
         return FEngine.ReadTrailer(FSource);

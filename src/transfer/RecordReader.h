@@ -5,26 +5,35 @@
 // that was not asked for, since the code covers all of it).
 //
 // With read-ahead, a second thread reads and decrypts the next blocks while the consumer works on
-// the current one (decryption and inflation then overlap on two cores). A record of a block or two
-// is read directly: there would be nothing to overlap. The source and the engine
-// belong to that thread from Open until Verify or destruction.
+// the current one (decryption and inflation then overlap on two cores). With the code beside, the
+// consumer's thread reads and decrypts and a second thread only computes the authentication code
+// (see MacBeside.h): for a consumer that merely writes the plaintext, that balances the two cores
+// better. A record of a block or two is read directly: there would be nothing to overlap. With
+// read-ahead the source and the engine belong to the second thread from Open until Verify or
+// destruction; with the code beside only the authentication code does.
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
 #include "core/Stream.h"
+#include "transfer/MacBeside.h"
 #include "transfer/WorkerHost.h"
 
 namespace qv {
 
 class TEncryption;
 
+// How a record is read: all on the consumer's thread, decrypted ahead on a second thread, or with
+// the authentication code on a second thread.
+enum class TRecordRead { rrDirect, rrDecryptAhead, rrMacBeside };
+
 class TRecordReader final : public TStream, public TLendingSource {
 public:
     // The source is positioned on the record; `recordLength` is the whole record (header, data,
     // authentication code).
     TRecordReader(TEncryption& engine, TStream& source, int64_t recordLength, bool readAhead = false);
+    TRecordReader(TEncryption& engine, TStream& source, int64_t recordLength, TRecordRead how);
     ~TRecordReader() override;
 
     // Reads the header; false for a wrong password or a record too short to be one.
@@ -50,6 +59,9 @@ private:
     size_t ReadDirect(uint8_t* p, size_t n);
     size_t ReadAhead(uint8_t* p, size_t n);
     std::span<const uint8_t> TakeAhead(size_t most);
+    std::span<const uint8_t> TakeBeside(size_t most);
+    std::span<const uint8_t> TakeNext(size_t most);
+    void FillBeside();
     void Producer();
     void StopProducer();
     void ReturnLent();
@@ -65,6 +77,14 @@ private:
     int64_t FLogical = 0;      // what the consumer believes the position is
     bool FOpen = false;
     bool FReadAhead;
+    bool FMacBesideWanted;
+
+    // The code beside: the ring of ciphertext blocks and the helper, and the rest of the block in
+    // hand (plaintext not yet delivered).
+    std::unique_ptr<TMacBeside> FBeside;
+    std::span<uint8_t> FPiece;
+    bool FSourceEnded = false;  // the source gave less than asked for, or failed
+    bool FSourceFailed = false;
 
     // Read-ahead: a ring of blocks filled by the producer thread. With the consumer, a writer and
     // the owner sharing two cores, a deep ring lets each run through its time slice instead of

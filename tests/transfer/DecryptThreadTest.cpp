@@ -113,6 +113,68 @@ TEST_F(DecryptThreadTest, LargeRecordsReadAheadGiveTheSameResults) {
     EXPECT_EQ(Listing(), (std::set<std::string>{"f", "large"}));
 }
 
+// A record many times the ring of blocks that turns between reading and the authentication code:
+// damage anywhere in the data or the code, a record cut short or one byte too long, each fails the
+// file and leaves nothing; a Stop after the ring has turned over leaves nothing either.
+TEST_F(DecryptThreadTest, LongRecordsAreCheckedWhole) {
+    const auto data = MakeData(10 * 1024 * 1024 + 4097, 46);
+    const std::string good = MakeEnc("long", data, "secret");
+    const auto bytes = ReadAll(good);
+    const size_t header = static_cast<size_t>(TEncryption("secret", 0, kBlock).GetHeaderSize());
+    const size_t slot = 256 * 1024;
+    const std::vector<uint8_t> withExtra = [&] {
+        auto v = bytes;
+        v.push_back(0);
+        return v;
+    }();
+    struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+    } cases[] = {
+        {"first data byte", FlipByte(bytes, header)},
+        {"inside a late block", FlipByte(bytes, header + 31 * slot + 1000)},
+        {"last data byte", FlipByte(bytes, bytes.size() - 11)},
+        {"code", FlipByte(bytes, bytes.size() - 1)},
+        {"cut at a block's end", std::vector<uint8_t>(bytes.begin(), bytes.begin() + header + 20 * slot)},
+        {"cut inside a block", std::vector<uint8_t>(bytes.begin(), bytes.end() - 300001)},
+        {"code missing", std::vector<uint8_t>(bytes.begin(), bytes.end() - 10)},
+        {"one byte more", withExtra},
+    };
+    WriteText(Out("f"), "existing");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteAll(Src("damaged.enc"), c.Bytes);
+        TEncryption engine("secret", 0, kBlock);
+        TDecryptThread w(Src("damaged.enc"), To("f"), &engine, kBlock);
+        w.Start();
+        EXPECT_EQ(w.WaitFor(), 0x610Bu);
+        EXPECT_EQ(ReadText(Out("f")), "existing");
+        EXPECT_EQ(Listing(), std::set<std::string>{"f"});
+    }
+    {
+        TEncryption engine("secret", 0, kBlock);
+        TDecryptThread w(good, To("f"), &engine, kBlock);
+        int reports = 0;
+        w.SetOnProgress([&](TFileAction, int64_t, bool) {
+            if (++reports == 100) w.CancelThread();
+        });
+        w.Start();
+        EXPECT_EQ(w.WaitFor(), 0x6080u);
+        EXPECT_EQ(reports, 100);
+        EXPECT_EQ(ReadText(Out("f")), "existing");
+    }
+    {
+        TEncryption engine("secret", 0, kBlock);
+        TDecryptThread w(good, To("long"), &engine, kBlock);
+        std::vector<TReport> reports;
+        EXPECT_EQ(RunRecorded(w, reports), 0u);
+        EXPECT_EQ(ReadAll(Out("long")), data);
+        ASSERT_EQ(reports.size(), data.size() / kBlock + 1);
+        EXPECT_EQ(reports.back().Count, static_cast<int64_t>(data.size()));
+    }
+    EXPECT_EQ(Listing(), (std::set<std::string>{"f", "long"}));
+}
+
 TEST_F(DecryptThreadTest, WithoutEngineTheFileIsCopied) {
     const std::string enc = MakeEnc("e", MakeData(1000, 3), "secret");
     TDecryptThread w(enc, To("e.enc"), nullptr, kBlock);

@@ -1,5 +1,5 @@
-// Reading an encrypted record block by block, directly and ahead on a second thread, by copy and
-// in place.
+// Reading an encrypted record block by block, directly, ahead on a second thread and with the
+// authentication code on a second thread, by copy and in place.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +12,14 @@
 using namespace qv;
 
 namespace {
+
+struct TWay {
+    TRecordRead How;
+    const char* Name;
+};
+constexpr TWay kWays[] = {{TRecordRead::rrDirect, "direct"},
+                          {TRecordRead::rrDecryptAhead, "ahead"},
+                          {TRecordRead::rrMacBeside, "code beside"}};
 
 std::vector<uint8_t> Encrypt(const std::vector<uint8_t>& plain) {
     TEncryption engine("record password", 0, 64 * 1024);
@@ -44,12 +52,12 @@ TEST(RecordReader, DirectAndAheadGiveThePlaintextAndCheckTheCode) {
     const auto record = Encrypt(plain);
     auto flipped = record;
     flipped[flipped.size() / 2] ^= 1;
-    for (const bool ahead : {false, true}) {
+    for (const TWay& way : kWays) {
         for (const bool damaged : {false, true}) {
-            SCOPED_TRACE(std::string(ahead ? "ahead" : "direct") + (damaged ? ", damaged" : ""));
+            SCOPED_TRACE(std::string(way.Name) + (damaged ? ", damaged" : ""));
             TEncryption engine("record password", 0, 64 * 1024);
             TSpanStream source(damaged ? flipped.data() : record.data(), record.size());
-            TRecordReader r(engine, source, static_cast<int64_t>(record.size()), ahead);
+            TRecordReader r(engine, source, static_cast<int64_t>(record.size()), way.How);
             ASSERT_TRUE(r.Open());
             EXPECT_EQ(r.DataLength(), static_cast<int64_t>(plain.size()));
             const auto got = ReadAll(r);
@@ -63,17 +71,60 @@ TEST(RecordReader, DirectAndAheadGiveThePlaintextAndCheckTheCode) {
 TEST(RecordReader, VerifyReadsWhatWasNotAskedFor) {
     const auto plain = qvtest::MakeData(2 * 1024 * 1024, 9, false);
     const auto record = Encrypt(plain);
-    for (const bool ahead : {false, true}) {
-        SCOPED_TRACE(ahead ? "ahead" : "direct");
+    for (const TWay& way : kWays) {
+        SCOPED_TRACE(way.Name);
         TEncryption engine("record password", 0, 64 * 1024);
         TSpanStream source(record.data(), record.size());
-        TRecordReader r(engine, source, static_cast<int64_t>(record.size()), ahead);
+        TRecordReader r(engine, source, static_cast<int64_t>(record.size()), way.How);
         ASSERT_TRUE(r.Open());
         std::vector<uint8_t> head(1000);
         ASSERT_EQ(r.Read(head.data(), head.size()), head.size());
         EXPECT_TRUE(std::equal(head.begin(), head.end(), plain.begin()));
         EXPECT_TRUE(r.Verify());
         EXPECT_EQ(source.Position(), source.Size());
+    }
+}
+
+// The consumer stops early and leaves a record whose source ends before its data does: the blocks
+// read so far are handed out, then nothing more, and the code does not match.
+TEST(RecordReader, ASourceEndingEarlyFailsTheCode) {
+    const auto plain = qvtest::MakeData(6 * 1024 * 1024 + 5, 10, false);
+    const auto record = Encrypt(plain);
+    const size_t cut = record.size() - 1024 * 1024 - 3;
+    for (const TWay& way : kWays) {
+        SCOPED_TRACE(way.Name);
+        TEncryption engine("record password", 0, 64 * 1024);
+        TSpanStream source(record.data(), cut);
+        TRecordReader r(engine, source, static_cast<int64_t>(record.size()), way.How);
+        ASSERT_TRUE(r.Open());
+        const auto got = ReadAll(r);
+        ASSERT_LT(got.size(), plain.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), plain.begin()));
+        EXPECT_FALSE(r.Verify());
+    }
+}
+
+// Destroyed in the middle (a Stop): the helper ends without the code being finished.
+TEST(RecordReader, LeavingInTheMiddleEndsTheHelpers) {
+    const auto plain = qvtest::MakeData(8 * 1024 * 1024, 11, false);
+    const auto record = Encrypt(plain);
+    for (const TWay& way : kWays) {
+        SCOPED_TRACE(way.Name);
+        TEncryption engine("record password", 0, 64 * 1024);
+        TSpanStream source(record.data(), record.size());
+        {
+            TRecordReader r(engine, source, static_cast<int64_t>(record.size()), way.How);
+            ASSERT_TRUE(r.Open());
+            std::vector<uint8_t> head(3 * 1024 * 1024 + 7);
+            ASSERT_EQ(r.Read(head.data(), head.size()), head.size());
+            EXPECT_TRUE(std::equal(head.begin(), head.end(), plain.begin()));
+        }
+        // The engine reads the next record as if nothing had happened.
+        TSpanStream again(record.data(), record.size());
+        TRecordReader r(engine, again, static_cast<int64_t>(record.size()), way.How);
+        ASSERT_TRUE(r.Open());
+        EXPECT_EQ(ReadAll(r), plain);
+        EXPECT_TRUE(r.Verify());
     }
 }
 
