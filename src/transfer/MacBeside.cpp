@@ -1,12 +1,15 @@
 #include "transfer/MacBeside.h"
 
+#include <algorithm>
 #include <exception>
 
+#include "core/Stream.h"
 #include "crypt/AesLib.h"
 
 namespace qv {
 
-TMacBeside::TMacBeside(TEncryption& engine) : FEngine(engine) {}
+TMacBeside::TMacBeside(TEncryption& engine, TStream& source, int64_t length)
+    : FEngine(engine), FSource(source), FLength(length) {}
 
 TMacBeside::~TMacBeside() { Stop(); }
 
@@ -33,51 +36,72 @@ void TMacBeside::Stop() {
     FHost.Release();
 }
 
+bool TMacBeside::CanRead() const {
+    return !FReading && !FEnded && FRead < FLength && FPosted - FReturned < kSlots;
+}
+
+void TMacBeside::ReadBlock(std::unique_lock<std::mutex>& lock) {
+    FReading = true;
+    const uint64_t block = FPosted;
+    const size_t want = static_cast<size_t>(std::min<int64_t>(FLength - FRead, static_cast<int64_t>(kSlotSize)));
+    lock.unlock();
+    size_t got = 0;
+    bool failed = false;
+    try {
+        got = ReadFully(FSource, FRing.get() + (block % kSlots) * kSlotSize, want);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    lock.lock();
+    FReading = false;
+    if (got > 0) {
+        FLen[block % kSlots] = got;
+        FPosted = block + 1;
+        FRead += static_cast<int64_t>(got);
+    }
+    if (got < want) FEnded = true;
+    FFailed = FFailed || failed;
+    // The other side may wait for this block, or for the end, or for its turn to read.
+    if (FOwnerWaits) FOwnerWake.notify_one();
+    if (FHelperWaits) FHelperWake.notify_one();
+}
+
 void TMacBeside::Helper() {
     std::unique_lock lock(FLock);
     for (;;) {
         if (FStop) return;
-        if (FHashed == FPosted) {
+        if (FHashed < FPosted) {
+            const uint64_t block = FHashed;
+            const size_t length = FLen[block % kSlots];
+            lock.unlock();
+            FEngine.AuthenticateBlock(FRing.get() + (block % kSlots) * kSlotSize, length);
+            lock.lock();
+            FHashed = block + 1;
+            if (FOwnerWaits) FOwnerWake.notify_one();
+        } else if (CanRead()) {
+            ReadBlock(lock);
+        } else {
             FHelperWaits = true;
             FHelperWake.wait(lock);
             FHelperWaits = false;
+        }
+    }
+}
+
+std::span<uint8_t> TMacBeside::Take() {
+    if (FTakenOut || !FRing) return {};
+    std::unique_lock lock(FLock);
+    for (;;) {
+        if (FHashed > FTaken) break;
+        if (CanRead()) {
+            ReadBlock(lock);
             continue;
         }
-        const uint64_t block = FHashed;
-        const size_t length = FLen[block % kSlots];
-        lock.unlock();
-        FEngine.AuthenticateBlock(FRing.get() + (block % kSlots) * kSlotSize, length);
-        lock.lock();
-        FHashed = block + 1;
-        if (FOwnerWaits) FOwnerWake.notify_one();
-    }
-}
-
-std::span<uint8_t> TMacBeside::FreeSlot() {
-    if (!FRing || FPosted - FReturned >= kSlots) return {};
-    return {FRing.get() + (FPosted % kSlots) * kSlotSize, kSlotSize};
-}
-
-void TMacBeside::Post(size_t length) {
-    bool wake = false;
-    {
-        std::lock_guard lock(FLock);
-        FLen[FPosted % kSlots] = length;
-        ++FPosted;
-        wake = FHelperWaits;
-    }
-    if (wake) FHelperWake.notify_one();
-}
-
-std::span<uint8_t> TMacBeside::TakeAuthenticated() {
-    if (FTakenOut || FTaken == FPosted) return {};
-    {
-        std::unique_lock lock(FLock);
-        while (FHashed <= FTaken) {
-            FOwnerWaits = true;
-            FOwnerWake.wait(lock);
-            FOwnerWaits = false;
-        }
+        // Nothing more will come: every block read has been taken, nobody reads and nobody may.
+        if (FTaken == FPosted && !FReading) return {};
+        FOwnerWaits = true;
+        FOwnerWake.wait(lock);
+        FOwnerWaits = false;
     }
     const uint64_t block = FTaken++;
     FTakenOut = true;
@@ -87,14 +111,22 @@ std::span<uint8_t> TMacBeside::TakeAuthenticated() {
 void TMacBeside::Return() {
     if (!FTakenOut) return;
     FTakenOut = false;
-    ++FReturned;
+    bool wake = false;
+    {
+        std::lock_guard lock(FLock);
+        ++FReturned;
+        wake = FHelperWaits;  // it may read into the slot now free
+    }
+    if (wake) FHelperWake.notify_one();
 }
 
 void TMacBeside::Drain() {
     if (!FHost) return;
     {
         std::unique_lock lock(FLock);
-        while (FHashed < FPosted) {
+        // No more reading: the rest of the record is the owner's to read.
+        FEnded = true;
+        while (FReading || FHashed < FPosted) {
             FOwnerWaits = true;
             FOwnerWake.wait(lock);
             FOwnerWaits = false;

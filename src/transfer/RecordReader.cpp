@@ -31,7 +31,7 @@ bool TRecordReader::Open() {
     FDataStart = FSource.Position();
     FOpen = true;
     if (FMacBesideWanted && FDataLength > 2 * static_cast<int64_t>(TMacBeside::kSlotSize)) {
-        FBeside = std::make_unique<TMacBeside>(FEngine);
+        FBeside = std::make_unique<TMacBeside>(FEngine, FSource, FDataLength);
         if (!FBeside->Start()) FBeside.reset();  // no thread to be had: read directly
         return true;
     }
@@ -122,34 +122,12 @@ std::span<const uint8_t> TRecordReader::TakeAhead(size_t most) {
     return {at, take};
 }
 
-// Reads ciphertext into every free block of the ring and hands it to the helper. A failing or short
-// source ends the reading; Verify then finds the record incomplete.
-void TRecordReader::FillBeside() {
-    while (!FSourceEnded && FDone < FDataLength) {
-        const auto slot = FBeside->FreeSlot();
-        if (slot.empty()) return;
-        const size_t want = static_cast<size_t>(std::min<int64_t>(FDataLength - FDone, static_cast<int64_t>(slot.size())));
-        size_t got = 0;
-        try {
-            got = ReadFully(FSource, slot.data(), want);
-        } catch (const std::exception&) {
-            FSourceFailed = true;
-        }
-        if (got > 0) {
-            FBeside->Post(got);
-            FDone += static_cast<int64_t>(got);
-        }
-        if (got < want) FSourceEnded = true;
-    }
-}
-
 // The next plaintext with the code beside, up to `most` bytes, in place: a block is decrypted once
 // the helper has authenticated it, and stays the consumer's until the next call after its last byte.
 std::span<const uint8_t> TRecordReader::TakeBeside(size_t most) {
     if (FPiece.empty()) {
         FBeside->Return();
-        FillBeside();
-        const auto block = FBeside->TakeAuthenticated();
+        const auto block = FBeside->Take();
         if (block.empty()) return {};
         FEngine.KeystreamBlock(block.data(), block.size());
         FPiece = block;
@@ -213,8 +191,12 @@ bool TRecordReader::Verify() {
     // the code; the rest of the ciphertext is read here. It only goes into the code: nobody reads
     // its plaintext.
     StopProducer();
-    if (FBeside) FBeside->Drain();
-    if (FProducerFailed || FSourceFailed) return false;
+    if (FBeside) {
+        FBeside->Drain();
+        FDone = FBeside->ReadBytes();
+        if (FBeside->SourceFailed()) return false;
+    }
+    if (FProducerFailed) return false;
     try {
         if (FDone < FDataLength) {
             constexpr size_t chunk = 64 * 1024;

@@ -8,9 +8,9 @@
 // the current one (decryption and inflation then overlap on two cores). With the code beside, the
 // consumer's thread reads and decrypts and a second thread only computes the authentication code
 // (see MacBeside.h): for a consumer that merely writes the plaintext, that balances the two cores
-// better. A record of a block or two is read directly: there would be nothing to overlap. With
-// read-ahead the source and the engine belong to the second thread from Open until Verify or
-// destruction; with the code beside only the authentication code does.
+// better. A record of a block or two is read directly: there would be nothing to overlap. The
+// source and the engine belong to the second thread from Open until Verify or destruction (with
+// the code beside: the authentication code, and the source while that thread reads it).
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -61,7 +61,6 @@ private:
     std::span<const uint8_t> TakeAhead(size_t most);
     std::span<const uint8_t> TakeBeside(size_t most);
     std::span<const uint8_t> TakeNext(size_t most);
-    void FillBeside();
     void Producer();
     void StopProducer();
     void ReturnLent();
@@ -83,8 +82,6 @@ private:
     // hand (plaintext not yet delivered).
     std::unique_ptr<TMacBeside> FBeside;
     std::span<uint8_t> FPiece;
-    bool FSourceEnded = false;  // the source gave less than asked for, or failed
-    bool FSourceFailed = false;
 
     // Read-ahead: a ring of blocks filled by the producer thread. With the consumer, a writer and
     // the owner sharing two cores, a deep ring lets each run through its time slice instead of

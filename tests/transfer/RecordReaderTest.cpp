@@ -104,6 +104,42 @@ TEST(RecordReader, ASourceEndingEarlyFailsTheCode) {
     }
 }
 
+// A source that fails part-way (a read error): the threads that read for the consumer end there
+// and the code does not match, without an exception reaching the consumer.
+TEST(RecordReader, ASourceFailingPartWayFailsTheCode) {
+    class TFailingAfter final : public TStream {
+    public:
+        TFailingAfter(const std::vector<uint8_t>& data, size_t limit) : FInner(data.data(), data.size()), FLimit(limit) {}
+        size_t Read(void* buffer, size_t n) override {
+            if (FInner.Position() + static_cast<int64_t>(n) > static_cast<int64_t>(FLimit))
+                throw EStreamError("read failed", 5);
+            return FInner.Read(buffer, n);
+        }
+        size_t Write(const void*, size_t) override { throw EStreamError("read-only stream", 0); }
+        int64_t Position() const override { return FInner.Position(); }
+        void Seek(int64_t position) override { FInner.Seek(position); }
+        int64_t Size() const override { return FInner.Size(); }
+
+    private:
+        TSpanStream FInner;
+        size_t FLimit;
+    };
+    const auto plain = qvtest::MakeData(6 * 1024 * 1024 + 5, 12, false);
+    const auto record = Encrypt(plain);
+    for (const TWay& way : kWays) {
+        if (way.How == TRecordRead::rrDirect) continue;  // there the consumer's own read throws
+        SCOPED_TRACE(way.Name);
+        TEncryption engine("record password", 0, 64 * 1024);
+        TFailingAfter source(record, 4 * 1024 * 1024 + 99);
+        TRecordReader r(engine, source, static_cast<int64_t>(record.size()), way.How);
+        ASSERT_TRUE(r.Open());
+        const auto got = ReadAll(r);
+        ASSERT_LT(got.size(), plain.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), plain.begin()));
+        EXPECT_FALSE(r.Verify());
+    }
+}
+
 // Destroyed in the middle (a Stop): the helper ends without the code being finished.
 TEST(RecordReader, LeavingInTheMiddleEndsTheHelpers) {
     const auto plain = qvtest::MakeData(8 * 1024 * 1024, 11, false);
