@@ -35,7 +35,7 @@ void TRestoreJob::RestoreDirectory() {
     CloseRun();
 }
 
-void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel) {
+void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel, const std::string* after) {
     const std::string folder = rel.empty() ? root : AddPathDelim(root) + rel;
     // A folder link is neither restored nor entered, also when it is the selected folder itself.
     {
@@ -63,7 +63,17 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
         relDir = rel;
     }
     std::vector<TFindData> entries;
-    if (const int err = ListFolder(folder, entries, TEntryData::edKind); err != 0) {
+    // Listed already while the folder before it was restored (its first files are being read).
+    size_t fed = 0;
+    const bool listedAhead = !FRun->AheadFolder.empty() && FRun->AheadFolder == folder;
+    if (listedAhead) {
+        entries = std::move(FRun->AheadEntries);
+        fed = FRun->AheadFed;
+    }
+    FRun->AheadFolder.clear();
+    FRun->AheadEntries.clear();
+    if (listedAhead) {
+    } else if (const int err = ListFolder(folder, entries, TEntryData::edKind); err != 0) {
         // Nothing below it can be restored: an error of its own, which the window's list leaves out.
         EndFolderFailure(folder, rel.empty() && IsNoEntryError(err) ? TItemCause::icNotFound : TItemCause::icFolderUnreadable,
                          err);
@@ -75,29 +85,28 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
     size_t ahead = 0;
     // A restore reads its small plain files on a second thread, a window ahead of the one written,
     // and writes them into their pending targets there.
-    size_t fed = 0;
     const bool readAhead = Writes() && dir != nullptr;
-    // Nothing read ahead outlives the folder's files, whichever way they end (a Stop leaves them
-    // unwritten): the pending targets made ahead use the folder opened here.
+    // Nothing made ahead for this folder outlives it; after a Stop nothing read ahead is kept.
     struct TDropReadAhead {
-        TSmallReadAhead& Reader;
-        ~TDropReadAhead() { Now(); }
-        void Now() { Reader.Clear(); }
-    } dropReadAhead{FRun->Reader};
-    auto feedReader = [&](size_t i) {
-        if (!readAhead || fed >= i + kReadAheadFiles / 2 || fed >= entries.size()) return;
-        const size_t end = std::min(entries.size(), i + kReadAheadFiles);
-        std::vector<TSmallReadAhead::TItem> items;
-        for (size_t j = std::max(fed, i); j < end; ++j) {
-            const TFindData& f = entries[j];
-            bool encrypted = false;
-            std::string restored;
-            if (f.IsRegular() && !f.LinkToDir &&
-                KindByName(f.Name, FFrontend.UnpackGzip(), encrypted, restored) == TItemKind::ikFile)
-                items.push_back({prefix + f.Name, relDir.empty() ? dir : nullptr, restored});
+        TRestoreJob& Job;
+        const TTargetDir* Dir;
+        ~TDropReadAhead() {
+            Job.FRun->Reader.Release(Dir);
+            if (Job.StopRequested()) Job.FRun->Reader.Clear();
         }
-        fed = end;
-        FRun->Reader.Expect(std::move(items));
+    } dropReadAhead{*this, dir};
+    bool nextQueued = false;
+    auto feedReader = [&](size_t i) {
+        if (!readAhead || fed >= i + kReadAheadFiles / 2) return;
+        if (fed < entries.size()) fed = QueueReadAhead(prefix, entries, std::max(fed, i), i + kReadAheadFiles, dir);
+        // The last files of this folder are queued: the first ones of the folder the run goes to
+        // next follow them, so the reader does not wait for the run there.
+        if (fed >= entries.size() && !nextQueued) {
+            nextQueued = true;
+            const auto sub = std::find_if(entries.begin(), entries.end(), [](const TFindData& f) { return f.IsDir(); });
+            if (sub != entries.end()) ListAhead(AddPathDelim(folder) + sub->Name);
+            else if (after != nullptr) ListAhead(AddPathDelim(root) + *after);
+        }
     };
     for (size_t i = 0; i < entries.size(); ++i) {
         const TFindData& e = entries[i];
@@ -131,15 +140,52 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel)
         if (FRun->StopFlag) break;
         if (rc != 0) FRun->AddError(b, rc);
     }
-    dropReadAhead.Now();
     if (StopRequested()) return;
     // Then the subfolders, depth first.
-    for (const TFindData& e : entries) {
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const TFindData& e = entries[k];
         if (!FRestoring || FRun->StopFlag) return;
         if (!e.IsDir()) continue;
+        // Where the run goes once this subfolder is done: the next subfolder here, or where it goes
+        // after this folder.
+        std::string next;
+        const std::string* afterSub = after;
+        const auto later = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(k) + 1, entries.end(),
+                                        [](const TFindData& f) { return f.IsDir(); });
+        if (later != entries.end()) {
+            next = rel.empty() ? later->Name : rel + PathDelim + later->Name;
+            afterSub = &next;
+        }
         // A name found on disk is the file system's own; the target folder keeps it below the target.
-        RestoreFolder(root, rel.empty() ? e.Name : rel + PathDelim + e.Name);
+        RestoreFolder(root, rel.empty() ? e.Name : rel + PathDelim + e.Name, afterSub);
     }
+}
+
+size_t TRestoreJob::QueueReadAhead(const std::string& prefix, const std::vector<TFindData>& entries, size_t from,
+                                   size_t limit, const TTargetDir* dir) {
+    const size_t end = std::min(entries.size(), limit);
+    std::vector<TSmallReadAhead::TItem> items;
+    for (size_t j = from; j < end; ++j) {
+        const TFindData& f = entries[j];
+        bool encrypted = false;
+        std::string restored;
+        if (f.IsRegular() && !f.LinkToDir &&
+            KindByName(f.Name, FFrontend.UnpackGzip(), encrypted, restored) == TItemKind::ikFile)
+            items.push_back({prefix + f.Name, dir, restored});
+    }
+    FRun->Reader.Expect(std::move(items));
+    return end;
+}
+
+void TRestoreJob::ListAhead(const std::string& folder) {
+    // A folder that cannot be listed now is listed again when the run gets there, and its error
+    // reported then.
+    std::vector<TFindData> entries;
+    if (ListFolder(folder, entries, TEntryData::edKind) != 0) return;
+    // Its target folder is not opened yet: these few are only read.
+    FRun->AheadFed = QueueReadAhead(AddPathDelim(folder), entries, 0, kFilesListedAhead, nullptr);
+    FRun->AheadFolder = folder;
+    FRun->AheadEntries = std::move(entries);
 }
 
 void TRestoreJob::RestoreZipFolder(const std::string& archive, const std::string& prefix) {

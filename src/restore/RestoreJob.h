@@ -22,6 +22,7 @@ class TEncryption;
 struct TTargetName;
 struct TBackupKind;
 class TTargetDir;
+struct TFindData;
 class TZipRead;
 struct TZipEntry;
 
@@ -178,7 +179,15 @@ private:
     // The modes.
     void RestoreSelectedFiles();
     void RestoreDirectory();
-    void RestoreFolder(const std::string& root, const std::string& rel);
+    // `after`: the folder (below `root`) the run goes to once this one and its subfolders are
+    // done; null when none.
+    void RestoreFolder(const std::string& root, const std::string& rel, const std::string* after = nullptr);
+    // Queues the small plain files among entries [from, limit) of a folder for reading ahead, with
+    // their targets in `dir` (null: only read); returns where it stopped.
+    size_t QueueReadAhead(const std::string& prefix, const std::vector<TFindData>& entries, size_t from,
+                          size_t limit, const TTargetDir* dir);
+    // Lists the folder the run goes to next and queues its first files for reading ahead.
+    void ListAhead(const std::string& folder);
     void RestoreZipFolder(const std::string& archive, const std::string& prefix);
     void RestoreFromSchedule();
     // Mode From schedule for a list: the candidates as the scan found them.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/FileSystem.h"
 #include "core/TargetDir.h"
 #include "restore/RestoreJob.h"
 #include "transfer/KeyLookAhead.h"
@@ -31,6 +32,11 @@ struct TRestoreJob::TRun {
     TKeyLookAhead Ahead;
     // The next small plain files of a restore, read on a second thread (mode Directory).
     TSmallReadAhead Reader;
+    // The folder the run goes to next, listed before it gets there, and how far into the listing
+    // its files are queued for reading ahead (mode Directory).
+    std::string AheadFolder;
+    std::vector<TFindData> AheadEntries;
+    size_t AheadFed = 0;
     unsigned Decisions[kPlanDecisionCount] = {};  // a plan's records by decision
     int64_t ListedBytes = 0;          // a list: the stored bytes of the items it names
     // Target paths that members of archives have been restored to in this run: a second member
@@ -93,6 +99,10 @@ void TRestoreJob::FeedAhead(size_t& next, size_t current, size_t count, Expect e
 // How many files of a folder are queued for reading ahead beyond the one being restored; the
 // queue is topped up once half of it has been taken.
 inline constexpr size_t kReadAheadFiles = 128;
+
+// How many files of the folder the run goes to next are read ahead before it gets there (they have
+// no target folder yet, so the run makes their targets itself): enough to cover the change of folder.
+inline constexpr size_t kFilesListedAhead = 8;
 
 // Joins a folder below the target and a name ("" folder: the name alone).
 std::string JoinRel(const std::string& folder, const std::string& name);

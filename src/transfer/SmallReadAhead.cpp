@@ -128,6 +128,28 @@ void TSmallReadAhead::Clear() {
     dropped.clear();
 }
 
+void TSmallReadAhead::Release(const TTargetDir* dir) {
+    if (dir == nullptr) return;
+    std::vector<std::unique_ptr<TPendingFile>> dropped;
+    {
+        std::unique_lock lock(FLock);
+        FClearWaits = true;
+        FForRun.wait(lock, [&] { return !FBusy || FReadingDir != dir; });
+        FClearWaits = false;
+        for (TItem& i : FPaths)
+            if (i.Dir == dir) i.Dir = nullptr;
+        auto drop = [&](TSmallFile& f) {
+            if (f.Dir != dir) return;
+            f.Dir = nullptr;
+            if (f.Pending) dropped.push_back(std::move(f.Pending));
+        };
+        for (auto& f : FReady) drop(*f);
+        for (auto& f : FGiven) drop(*f);
+    }
+    // Unnamed: they close without a trace.
+    dropped.clear();
+}
+
 size_t TSmallReadAhead::Queued() {
     std::lock_guard lock(FLock);
     return FPaths.size() + FReady.size() + (FBusy && !FDiscardReading ? 1 : 0);
@@ -174,6 +196,7 @@ void TSmallReadAhead::Reader() {
         TItem item = std::move(FPaths.front());
         FPaths.pop_front();
         FReading = item.Path;
+        FReadingDir = item.Dir;
         FBusy = true;
         FDiscardReading = false;
         lock.unlock();
@@ -190,6 +213,7 @@ void TSmallReadAhead::Reader() {
         lock.lock();
         FBusy = false;
         FReading.clear();
+        FReadingDir = nullptr;
         if (file && (FDiscardReading || FStop)) {
             ForgetSmallFile(*file);
             FFree.push_back(std::move(file));

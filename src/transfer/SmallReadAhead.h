@@ -54,6 +54,10 @@ public:
     // Drops everything queued and read (handles closed, pending targets gone); waits for the file
     // being read, so the folders of the items dropped may go once it returns.
     void Clear();
+    // Run's thread: nothing queued or read keeps a target in the folder `dir` any more (its pending
+    // targets go, files still to read are only read); waits for a file being made there. The
+    // folder may go once it returns.
+    void Release(const TTargetDir* dir);
     // Files queued and not yet taken (read or not).
     size_t Queued();
 
@@ -79,6 +83,7 @@ private:
     std::deque<std::unique_ptr<TSmallFile>> FReady;  // dealt with, in order
     size_t FReadyBytes = 0;
     std::string FReading;                            // the path being read, while FBusy
+    const TTargetDir* FReadingDir = nullptr;         // and its target's folder
     bool FBusy = false;
     bool FDiscardReading = false;                    // the file being read goes straight back
     std::vector<std::unique_ptr<TSmallFile>> FGiven; // back from the run: the reader closes them

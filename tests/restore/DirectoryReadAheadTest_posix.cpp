@@ -28,6 +28,19 @@ std::vector<std::string> FilesInListingOrder(const std::string& dir) {
     return out;
 }
 
+// The files below `dir` in the run's order: a folder's files as listed, then its subfolders the
+// same way (links to folders are not entered).
+void WalkInRunOrder(const std::string& dir, std::vector<std::string>& out) {
+    std::vector<std::string> subs;
+    for (const std::string& n : ListNames(dir)) {
+        TFindData d, target;
+        if (!GetEntryData(dir + "/" + n, false, d)) continue;
+        if (d.IsDir()) subs.push_back(dir + "/" + n);
+        else if (!(d.IsLink() && GetEntryData(dir + "/" + n, true, target) && target.IsDir())) out.push_back(dir + "/" + n);
+    }
+    for (const std::string& s : subs) WalkInRunOrder(s, out);
+}
+
 size_t SizeOf(int i) { return static_cast<size_t>(1 + (i * 997) % 8192); }
 
 }  // namespace
@@ -155,4 +168,28 @@ TEST_F(DirectoryMode, SourcesChangedAfterTheyWereReadAheadAreTakenAtTheirTurn) {
         EXPECT_EQ(ReadAll(D("f" + std::to_string(i))), Data(3000, i)) << k;
     }
     EXPECT_EQ(Fe.SummaryDetails.size(), 2u) << Fe.Dump();
+}
+
+TEST_F(DirectoryMode, FilesOfTheNextFolderAreReadAheadInTheRunsOrder) {
+    // Folders in and out of each other, empty ones, a link to a folder among them: the run goes
+    // from the last files of a folder to the first of whichever folder comes next.
+    int n = 0;
+    for (const char* folder : {"a", "a/b", "a/b/c", "a/b/c/d", "a/e", "f", "g/h", "g/h/i", "j"}) {
+        for (int k = 0; k < (n % 3 == 2 ? 0 : 5 + n); ++k) Put(std::string(folder) + "/x" + std::to_string(k), Data(SizeOf(n * 50 + k), n * 50 + k));
+        MakeDir(S(folder));
+        ++n;
+    }
+    Put("top", Data(10, 1));
+    ASSERT_EQ(symlink(S("a").c_str(), S("ln").c_str()), 0);
+    std::vector<std::string> expected;
+    WalkInRunOrder(Src, expected);
+    ASSERT_TRUE(Job.Start());
+    ASSERT_EQ(Fe.Shown, expected);
+    ASSERT_EQ(Fe.Items.size(), expected.size()) << Fe.Dump();
+    for (size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(Fe.Items[k].Source, expected[k]);
+        EXPECT_EQ(Fe.Items[k].State, TItemState::isRestored) << expected[k];
+        EXPECT_EQ(ReadAll(D(expected[k].substr(Src.size() + 1))), ReadAll(expected[k])) << expected[k];
+    }
+    EXPECT_FALSE(Exists(D("ln")));
 }
