@@ -77,7 +77,7 @@ void TMacBeside::Helper() {
             FEngine.AuthenticateBlock(FRing.get() + (block % kSlots) * kSlotSize, length);
             lock.lock();
             FHashed = block + 1;
-            if (FOwnerWaits) FOwnerWake.notify_one();
+            if (FOwnerWaits && FHashed >= FOwnerWants) FOwnerWake.notify_one();
         } else if (CanRead()) {
             ReadBlock(lock);
         } else {
@@ -99,6 +99,7 @@ std::span<uint8_t> TMacBeside::Take() {
         }
         // Nothing more will come: every block read has been taken, nobody reads and nobody may.
         if (FTaken == FPosted && !FReading) return {};
+        FOwnerWants = std::min(FPosted, FTaken + kBatch);
         FOwnerWaits = true;
         FOwnerWake.wait(lock);
         FOwnerWaits = false;
@@ -115,7 +116,8 @@ void TMacBeside::Return() {
     {
         std::lock_guard lock(FLock);
         ++FReturned;
-        wake = FHelperWaits;  // it may read into the slot now free
+        // It may read into the slots now free.
+        wake = FHelperWaits && kSlots - (FPosted - FReturned) >= kBatch;
     }
     if (wake) FHelperWake.notify_one();
 }
@@ -127,6 +129,7 @@ void TMacBeside::Drain() {
         // No more reading: the rest of the record is the owner's to read.
         FEnded = true;
         while (FReading || FHashed < FPosted) {
+            FOwnerWants = FPosted;
             FOwnerWaits = true;
             FOwnerWake.wait(lock);
             FOwnerWaits = false;

@@ -58,6 +58,9 @@ private:
     void ReadBlock(std::unique_lock<std::mutex>& lock);
 
     static constexpr int kSlots = 16;
+    // A side that sleeps is woken once this many blocks wait for it (or all there will be), not at
+    // every block: on a busy machine each wake-up may wait for a core, so fewer of them cost less.
+    static constexpr uint64_t kBatch = 4;
     TEncryption& FEngine;
     TStream& FSource;
     int64_t FLength;
@@ -78,6 +81,7 @@ private:
     bool FEnded = false;     // the source gave less than asked for, or failed
     bool FFailed = false;
     bool FOwnerWaits = false;
+    uint64_t FOwnerWants = 0;  // the owner sleeps until FHashed reaches this
     bool FHelperWaits = false;
     bool FStop = false;
     TWorkerHostLease FHost;  // the helper's thread, from Start until it has ended
