@@ -71,7 +71,11 @@ void TRecordReader::Producer() {
     for (;;) {
         {
             std::unique_lock lock(FLock);
-            FChanged.wait(lock, [this] { return FStop || FFilled < kSlots; });
+            if (!FStop && FFilled == kSlots) {
+                FProducerWaits = true;
+                FRoom.wait(lock, [this] { return FStop || FFilled <= kSlots - kBatch; });
+                FProducerWaits = false;
+            }
             if (FStop) break;
         }
         size_t got = 0;
@@ -85,14 +89,14 @@ void TRecordReader::Producer() {
         if (failed || got == 0) {
             FProducerFailed = failed || FDone < FDataLength;
             FProducerEnd = true;
-            FChanged.notify_all();
+            if (FConsumerWaits) FAhead.notify_one();
             break;
         }
         FLen[tail] = got;
         tail = (tail + 1) % kSlots;
         ++FFilled;
         if (FDone >= FDataLength) FProducerEnd = true;
-        FChanged.notify_all();
+        if (FConsumerWaits && (FFilled >= kBatch || FProducerEnd)) FAhead.notify_one();
         if (FProducerEnd) break;
     }
 }
@@ -104,7 +108,7 @@ void TRecordReader::ReturnLent() {
     FHeadUsed = 0;
     FHead = (FHead + 1) % kSlots;
     --FFilled;
-    FChanged.notify_all();
+    if (FProducerWaits && FFilled <= kSlots - kBatch) FRoom.notify_one();
 }
 
 // The next plaintext in the ring, up to `most` bytes, in place. Its slot stays the consumer's until
@@ -112,7 +116,11 @@ void TRecordReader::ReturnLent() {
 std::span<const uint8_t> TRecordReader::TakeAhead(size_t most) {
     std::unique_lock lock(FLock);
     ReturnLent();
-    FChanged.wait(lock, [this] { return FFilled > 0 || FProducerEnd; });
+    if (FFilled == 0 && !FProducerEnd) {
+        FConsumerWaits = true;
+        FAhead.wait(lock, [this] { return FFilled >= kBatch || FProducerEnd; });
+        FConsumerWaits = false;
+    }
     if (FFilled == 0) return {};
     const int head = FHead;
     const size_t take = std::min(FLen[head] - FHeadUsed, most);
@@ -181,7 +189,7 @@ void TRecordReader::StopProducer() {
         std::lock_guard lock(FLock);
         FStop = true;
     }
-    FChanged.notify_all();
+    FRoom.notify_all();
     FProducer.Release();
 }
 

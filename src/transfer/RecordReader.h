@@ -98,7 +98,13 @@ private:
     bool FProducerFailed = false;
     bool FStop = false;
     std::mutex FLock;
-    std::condition_variable FChanged;
+    // A side that sleeps is woken once kBatch slots wait for it (or the end came), not at every
+    // slot: on a busy machine each wake-up may wait for a core.
+    static constexpr int kBatch = 4;
+    std::condition_variable FRoom;   // the producer waits here for free slots
+    std::condition_variable FAhead;  // the consumer waits here for filled slots
+    bool FProducerWaits = false;
+    bool FConsumerWaits = false;
     TWorkerHostLease FProducer;  // a pooled thread, from Open until the producer has ended
 };
 

@@ -52,17 +52,25 @@ TResultCode TWriteBehind::Put(size_t n) {
     std::unique_lock lock(FLock);
     FLen[FFill] = n;
     ++FQueued;
-    FChanged.notify_all();
+    if (FHelperWaits && FQueued >= kBatch) FQueuedMore.notify_one();
     FFill = (FFill + 1) % kSlots;
     // The next slot to fill is free once fewer than all slots wait for the helper.
-    FChanged.wait(lock, [this] { return FQueued < kSlots; });
+    if (FQueued == kSlots) {
+        FWorkerWaits = true;
+        FSlotFree.wait(lock, [this] { return FQueued <= kSlots - kBatch; });
+        FWorkerWaits = false;
+    }
     return FError;
 }
 
 void TWriteBehind::Helper() {
     std::unique_lock lock(FLock);
     for (;;) {
-        FChanged.wait(lock, [this] { return FQueued > 0 || FClosing; });
+        if (FQueued == 0 && !FClosing) {
+            FHelperWaits = true;
+            FQueuedMore.wait(lock, [this] { return FQueued >= kBatch || FClosing; });
+            FHelperWaits = false;
+        }
         if (FQueued == 0) return;
         const int slot = FHead;
         const bool write = FError == 0 && !FDrop;
@@ -83,7 +91,7 @@ void TWriteBehind::Helper() {
         }
         FHead = (FHead + 1) % kSlots;
         --FQueued;
-        FChanged.notify_all();
+        if (FWorkerWaits && FQueued <= kSlots - kBatch) FSlotFree.notify_one();
     }
 }
 
@@ -94,7 +102,7 @@ void TWriteBehind::Close(bool drop) {
         FClosing = true;
         FDrop = FDrop || drop;
     }
-    FChanged.notify_all();
+    FQueuedMore.notify_one();
     FHost.Release();  // the helper has written (or dropped) every block and returned
     FHelper = false;
 }

@@ -63,7 +63,13 @@ private:
     TWorkerHostLease FHost;
 
     std::mutex FLock;
-    std::condition_variable FChanged;
+    // A side that sleeps is woken once kBatch blocks wait for it (or the end came), not at every
+    // block: on a busy machine each wake-up may wait for a core.
+    static constexpr int kBatch = 2;
+    std::condition_variable FQueuedMore;  // the helper waits here for blocks
+    std::condition_variable FSlotFree;    // the worker waits here for a free slot
+    bool FHelperWaits = false;
+    bool FWorkerWaits = false;
     int FHead = 0;          // next slot the helper writes
     int FQueued = 0;        // slots handed over and not yet written
     bool FClosing = false;  // no more blocks will come
