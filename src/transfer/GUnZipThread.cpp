@@ -52,12 +52,16 @@ TResultCode TGUnZipThread::GunzipToTarget() {
 
 TResultCode TGUnZipThread::DecryptInflate(TStream& source, int64_t recordLength, bool speedLimit, int64_t outputLimit,
                                           int64_t countBase, bool inflate) {
-    // Decryption runs ahead on a second thread while this one inflates (and a third writes) or
-    // writes. The read-ahead thread then does the keystream and the authentication code itself:
-    // one more busy thread would only compete for the cores.
+    // Decryption runs ahead on a second thread while this one inflates (and a third writes). The
+    // read-ahead thread then does the keystream and the authentication code itself: one more busy
+    // thread would only compete for the cores. Stored data is only written: then the second thread
+    // computes the code while this one reads, decrypts and writes.
     TEncryption::TOverlapOff serial(*FCrypting);
     // A probe stops at the first block: nothing to read ahead.
-    TRecordReader record(*FCrypting, source, recordLength, !Probing());
+    const TRecordRead how = Probing() ? TRecordRead::rrDirect
+                            : inflate ? TRecordRead::rrDecryptAhead
+                                      : TRecordRead::rrMacBeside;
+    TRecordReader record(*FCrypting, source, recordLength, how);
     if (!record.Open()) return sevError + rcDecryptFailed;
     // Progress follows the encrypted input: the position in the source file.
     const auto count = [&record, countBase] { return record.SourcePosition() - countBase; };

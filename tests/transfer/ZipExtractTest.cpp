@@ -108,6 +108,35 @@ TEST_F(ZipExtractTest, WrongPasswordAndDamagedDataLeaveTheExistingFile) {
     EXPECT_EQ(Listing(), std::set<std::string>{"t"});
 }
 
+// Stored AES members are written while a second thread computes the code: a flipped byte early,
+// in the middle or at the end of the data still fails the member and keeps the existing file.
+TEST_F(ZipExtractTest, DamagedStoredAesMembersFailTheCode) {
+    if (!HaveTool("7z")) GTEST_SKIP();
+    const std::string zipName = Tmp / "stored.zip";
+    Sh("7z a -tzip -psecret -mem=AES256 -mx0 " + Quote(zipName) + " text.txt random.bin >/dev/null");
+    const auto bytes = ReadAll(zipName);
+    std::vector<TZipEntry> entries;
+    {
+        TZipRead zip(zipName, "", 0, 0);
+        zip.ReadDirectory();
+        entries = zip.Directory();
+    }
+    WriteText(Out("t"), "existing");
+    for (const double where : {0.0, 0.5, 1.0}) {
+        SCOPED_TRACE(where);
+        auto damaged = bytes;
+        // Past the local header, salt and check value (at most 100 bytes), before the 10-byte code.
+        for (const auto& e : entries)
+            damaged.at(e.Header.Offset + 100 + static_cast<size_t>((e.Header.CSize - 130) * where)) ^= 0x20;
+        WriteAll(Tmp / "flipped.zip", damaged);
+        TZipRead zip(Tmp / "flipped.zip", "secret", 0, 0);
+        zip.ReadDirectory();
+        for (size_t i = 0; i < 2; ++i) EXPECT_EQ(CodeOf([&] { zip.ExtractEntry(i, To("t")); }), 0x410Bu) << i;
+    }
+    EXPECT_EQ(ReadText(Out("t")), "existing");
+    EXPECT_EQ(Listing(), std::set<std::string>{"t"});
+}
+
 TEST_F(ZipExtractTest, BsdtarAesWithDataDescriptors) {
     if (!HaveTool("bsdtar")) GTEST_SKIP();
     for (const char* enc : {"aes128", "aes256"}) {
