@@ -11,7 +11,10 @@ build=$root/build-windows
 jobs=$(nproc)
 
 # Labels that have tests in the Windows build; a run limited to other labels has nothing to do here.
-windowsLabels=(core crypt startup cli terminate package)
+windowsLabels=(core crypt transfer startup cli terminate package)
+# Labels whose tests run peer tools through PeerRun: their Linux build records those runs first.
+recordedLabels=(transfer)
+recordLabels=()
 args=("$@")
 for ((i = 0; i < ${#args[@]}; i++)); do
     case ${args[i]} in
@@ -21,6 +24,8 @@ for ((i = 0; i < ${#args[@]}; i++)); do
     esac
     matched=
     for label in "${windowsLabels[@]}"; do [[ $label =~ $regex ]] && matched=1; done
+    for label in "${recordedLabels[@]}"; do [[ $label =~ $regex ]] && recordLabels+=("$label"); done
+    recordedLabels=("${recordLabels[@]}")
     if [[ -z $matched ]]; then
         echo "test-windows.sh: no Windows tests for the labels '$regex'"
         exit 0
@@ -49,6 +54,18 @@ fi
 # What the peer tools make, which the tests cannot start under wine: made here, read by the tests from the
 # folder QV_PEER_FIXTURES names (a Windows path; ctest hands the variable on to each test).
 python3 tests/support/make-peer-fixtures.py "$build/peer-fixtures"
+
+# The peer runs of the tests that start peers through PeerRun: their Linux build runs them and records what
+# each peer made, said and ended with; the Windows build plays that back where the files match.
+if ((${#recordedLabels[@]})); then
+    [[ -f build/build.ninja ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    targets=()
+    for label in "${recordedLabels[@]}"; do targets+=("qv_${label}_tests"); done
+    cmake --build build -j "$jobs" --target "${targets[@]}"
+    labelRegex=$(IFS='|'; echo "^(${recordedLabels[*]})\$")
+    (cd build && QV_PEER_RECORD="$build/peer-fixtures" ctest --output-on-failure -j "$jobs" -L "$labelRegex")
+fi
+
 QV_PEER_FIXTURES=$(winepath -w "$build/peer-fixtures" 2>/dev/null)
 export QV_PEER_FIXTURES
 

@@ -51,7 +51,7 @@ struct BackupSearch : ::testing::Test {
     // What find -iname and a listing of the archives by Python's zipfile give for `mask`.
     std::vector<std::string> Peers(const std::string& mask) {
         std::string found, members;
-        qvtest::Run("find " + Quote(Root) + " -type f ! -iname '*.zip' -iname " + Quote(mask), &found);
+        PeerRun(Root, "find . -type f ! -iname '*.zip' -iname " + Quote(mask), &found);
         const std::string script =
             "import fnmatch,os,sys,zipfile\n"
             "for d,_,fs in os.walk(sys.argv[1]):\n"
@@ -61,8 +61,10 @@ struct BackupSearch : ::testing::Test {
             "    for i in zipfile.ZipFile(p).infolist():\n"
             "      if not i.is_dir() and fnmatch.fnmatch(i.filename.split('/')[-1].lower(), sys.argv[2].lower()):\n"
             "        print(p+'/'+i.filename)\n";
-        qvtest::Run("python3 -c " + Quote(script) + " " + Quote(Root) + " " + Quote(mask), &members);
-        std::vector<std::string> out = Lines(found + members);
+        PeerRun(Root, "python3 -c " + Quote(script) + " . " + Quote(mask), &members);
+        // They name what they found from "."; the search from the root.
+        std::vector<std::string> out;
+        for (const std::string& line : Lines(found + members)) out.push_back(Root + line.substr(1));
         return out;
     }
 };
@@ -76,7 +78,7 @@ TEST_F(BackupSearch, NamesAsFindAndTheArchiveListingGiveThem) {
     Put("sub/notes.txt");
     Put("sub/.hidden.docx");
     Put("sub/Ünïcode report.docx");
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Root + "/sub") + " && python3 -c " +
+    ASSERT_EQ(PeerRun(Root + "/sub", "python3 -c " +
                   Quote("import zipfile; z=zipfile.ZipFile('arch.zip','w'); z.writestr('letters/',''); "
                         "z.writestr('letters/REPORT.docx','a'); z.writestr('letters/x.txt','b'); "
                         "z.writestr('report.docx/inner.txt','c'); z.close()")),
@@ -101,7 +103,7 @@ TEST_F(BackupSearch, StoredFormsDatesAndFolderInsideAnArchive) {
     SetMTime(Root + "/a.txt.gz", kTime);
     Put("b.txt.enc", std::string(40, 'e'), kTime - 86400);
     Put("c.txt", "plain", kTime + 86400);
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Root) + " && python3 -c " +
+    ASSERT_EQ(PeerRun(Root, "python3 -c " +
                   Quote("import zipfile; z=zipfile.ZipFile('z.zip','w',zipfile.ZIP_DEFLATED); "
                         "z.writestr(zipfile.ZipInfo('in/d.txt',(2024,3,12,12,0,0)),'d'*1000,zipfile.ZIP_DEFLATED); "
                         "z.writestr(zipfile.ZipInfo('out/e.txt',(2024,3,12,12,0,0)),'e'); z.close()")),

@@ -39,19 +39,19 @@ TEST_F(DirectoryMode, NamesFoundOnDiskAreKeptAsTheyAre) {
 }
 
 TEST_F(DirectoryMode, DotComponentsOfMemberNamesAreDropped) {
-    if (!HaveTool("bsdtar")) GTEST_SKIP() << "bsdtar missing";
+    if (!HavePeer("bsdtar")) GTEST_SKIP() << "bsdtar missing";
     MakeDir(Tmp / "z/sub");
     WriteText(Tmp / "z/sub/a.txt", "a");
     WriteText(Tmp / "z/top.txt", "t");
     // bsdtar stores "./", "./sub/", "./sub/a.txt" and "./top.txt".
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "z") + " && bsdtar --format zip -cf " + Quote(S("arch.zip")) + " ."), 0);
+    ASSERT_TRUE(PeerMake(Tmp.Path(), "cd z && bsdtar --format zip -cf ../arch.zip .", "arch.zip", S("arch.zip")));
     Fe.Folder = S("arch.zip");
     ASSERT_TRUE(Job.Start());
     EXPECT_EQ(ReadText(D("sub/a.txt")), "a");
     EXPECT_EQ(ReadText(D("top.txt")), "t");
     EXPECT_EQ(Fe.Infos, std::vector<std::string>{"2 files copied"}) << Fe.Dump();
     // A member named by its path without the dot, in mode Files.
-    qvtest::Run("rm -rf " + Quote(Dst) + "/*");
+    ClearDir(Dst);
     Fe.Mode = TRestoreMode::rmFiles;
     Fe.Files = {S("arch.zip/sub/a.txt")};
     ASSERT_TRUE(Job.Start());
@@ -60,20 +60,21 @@ TEST_F(DirectoryMode, DotComponentsOfMemberNamesAreDropped) {
 }
 
 TEST_F(DirectoryMode, MembersKeepTheirOwnNamesAndNeverReplaceEachOther) {
-    if (!HaveTool("zip")) GTEST_SKIP() << "zip missing";
+    if (!HavePeer("zip")) GTEST_SKIP() << "zip missing";
     // zip on Linux: UTF-8 names without the flag. Read through the OEM table they were one name.
     const std::vector<std::string> names = {"Gr\xC3\xBC\xC3\x9F" "e.txt", "Gr\xC3\xB6\xC3\x9F" "e.txt",
                                             "Gr\xC3\xBC\xC3\xB6" "e.txt"};
     MakeDir(Tmp / "z");
     for (const auto& n : names) WriteText(Tmp / ("z/" + n), n);
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "z") + " && LC_ALL=C.UTF-8 zip -q " + Quote(S("unix.zip")) + " Gr*e.txt"), 0);
+    ASSERT_TRUE(PeerMake(Tmp / "z", "LC_ALL=C.UTF-8 zip -q unix.zip Gr*e.txt", "unix.zip", S("unix.zip")));
     // Two members of one name: the second may not replace the first.
-    ASSERT_EQ(qvtest::Run("python3 -W ignore -c " +
-                          Quote("import zipfile,sys\n"
-                                "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                                "z.writestr('same.txt', 'first'); z.writestr('same.txt', 'second'); z.close()") +
-                          " " + Quote(S("twice.zip"))),
-              0);
+    ASSERT_TRUE(PeerMake(Tmp / "z",
+                         "python3 -W ignore -c " +
+                             Quote("import zipfile,sys\n"
+                                   "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                   "z.writestr('same.txt', 'first'); z.writestr('same.txt', 'second'); z.close()") +
+                             " twice.zip",
+                         "twice.zip", S("twice.zip")));
     Fe.Folder = S("unix.zip");
     ASSERT_TRUE(Job.Start());
     EXPECT_EQ(Fe.Infos, std::vector<std::string>{"3 files copied"}) << Fe.Dump();
@@ -111,7 +112,7 @@ TEST_F(DirectoryMode, CancelInASubfolderEndsTheWholeRun) {
 }
 
 TEST_F(DirectoryMode, WholeArchiveAndPrefixFolder) {
-    if (!HaveTool("zip")) GTEST_SKIP() << "zip missing";
+    if (!HavePeer("zip")) GTEST_SKIP() << "zip missing";
     MakeDir(Tmp / "z/sub/deep");
     MakeDir(Tmp / "z/subway");
     MakeDir(Tmp / "z/emptyfolder");
@@ -119,7 +120,7 @@ TEST_F(DirectoryMode, WholeArchiveAndPrefixFolder) {
     WriteText(Tmp / "z/sub/deep/d.txt", "d");
     WriteText(Tmp / "z/subway/y.txt", "y");
     WriteText(Tmp / "z/other.txt", "o");
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "z") + " && zip -qr " + Quote(S("arch.zip")) + " ."), 0);
+    ASSERT_TRUE(PeerMake(Tmp.Path(), "cd z && zip -qr ../arch.zip .", "arch.zip", S("arch.zip")));
     Fe.Folder = S("arch.zip");
     ASSERT_TRUE(Job.Start());
     EXPECT_EQ(ReadText(D("sub/x.txt")), "x");
@@ -129,7 +130,7 @@ TEST_F(DirectoryMode, WholeArchiveAndPrefixFolder) {
     EXPECT_TRUE(Exists(D("emptyfolder")));
     EXPECT_EQ(Fe.Infos, std::vector<std::string>{"4 files copied"}) << Fe.Dump();
 
-    qvtest::Run("rm -rf " + Quote(Dst) + "/*");
+    ClearDir(Dst);
     Fe.Folder = S("arch.zip/SUB");
     ASSERT_TRUE(Job.Start());
     EXPECT_EQ(ReadText(D("sub/x.txt")), "x");
@@ -141,13 +142,14 @@ TEST_F(DirectoryMode, WholeArchiveAndPrefixFolder) {
 TEST_F(DirectoryMode, UnsafeMemberNamesAreErrorsNothingLeavesTheTarget) {
     const std::string py =
         "import zipfile\n"
-        "z = zipfile.ZipFile('" + S("evil.zip") + "', 'w')\n"
+        "z = zipfile.ZipFile('evil.zip', 'w')\n"
         "z.writestr('../escape.txt', 'bad')\n"
         "z.writestr('/abs.txt', 'bad')\n"
         "z.writestr('ok/fine.txt', 'good')\n"
         "z.close()\n";
-    WriteText(Tmp / "mk.py", py);
-    ASSERT_EQ(qvtest::Run("python3 " + Quote(Tmp / "mk.py")), 0);
+    MakeDir(Tmp / "z");
+    WriteText(Tmp / "z/mk.py", py);
+    ASSERT_TRUE(PeerMake(Tmp / "z", "python3 mk.py", "evil.zip", S("evil.zip")));
     Fe.Folder = S("evil.zip");
     ASSERT_TRUE(Job.Start());
     EXPECT_EQ(ReadText(D("ok/fine.txt")), "good");

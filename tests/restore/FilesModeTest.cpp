@@ -178,18 +178,19 @@ TEST_F(FilesMode, MissingTargetCreatedOnYesNothingOnNo) {
 }
 
 TEST_F(FilesMode, ZipMembersCaseInsensitiveIntoTheirFolders) {
-    if (!HaveTool("7z") || !HaveTool("zip")) GTEST_SKIP() << "7z or zip missing";
+    if (!HavePeer("7z") || !HavePeer("zip")) GTEST_SKIP() << "7z or zip missing";
     const auto x = Data(30000, 12), y = Data(2000, 13);
     MakeDir(Tmp / "z/sub");
     WriteAll(Tmp / "z/sub/A.txt", x);
     WriteAll(Tmp / "z/top.bin", y);
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "z") + " && zip -qr " + Quote(S("i.zip")) + " ."), 0);
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "z") + " && 7z a -tzip -bd " + Quote(S("s.zip")) + " sub top.bin"), 0);
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "z") + " && python3 -c \"import zipfile;z=zipfile.ZipFile('" + S("p.zip") +
-                  "','w',zipfile.ZIP_DEFLATED);z.write('sub/A.txt');z.close()\""),
-              0);
+    ASSERT_TRUE(PeerMake(Tmp / "z", "zip -qr i.zip .", "i.zip", S("i.zip")));
+    ASSERT_TRUE(PeerMake(Tmp / "z", "7z a -tzip -bd s.zip sub top.bin", "s.zip", S("s.zip")));
+    ASSERT_TRUE(PeerMake(Tmp / "z",
+                         "python3 -c \"import zipfile;z=zipfile.ZipFile('p.zip','w',zipfile.ZIP_DEFLATED);"
+                         "z.write('sub/A.txt');z.close()\"",
+                         "p.zip", S("p.zip")));
     for (const char* archive : {"i.zip", "s.zip", "p.zip"}) {
-        qvtest::Run("rm -rf " + Quote(Dst) + "/*");
+        ClearDir(Dst);
         Fe.Files = {S(archive) + "/SUB/a.TXT"};
         ASSERT_TRUE(Job.Start());
         EXPECT_EQ(ReadAll(D("sub/A.txt")), x) << archive;
@@ -198,11 +199,11 @@ TEST_F(FilesMode, ZipMembersCaseInsensitiveIntoTheirFolders) {
 }
 
 TEST_F(FilesMode, EncryptedZipMemberThenEncFileShareOnePassword) {
-    if (!HaveTool("7z")) GTEST_SKIP() << "7z missing";
+    if (!HavePeer("7z")) GTEST_SKIP() << "7z missing";
     const auto x = Data(3000, 14);
     MakeDir(Tmp / "z");
     WriteAll(Tmp / "z/m.txt", x);
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "z") + " && 7z a -tzip -mem=AES256 -pzippw -bd " + Quote(S("e.zip")) + " m.txt"), 0);
+    ASSERT_TRUE(PeerMake(Tmp / "z", "7z a -tzip -mem=AES256 -pzippw -bd e.zip m.txt", "e.zip", S("e.zip")));
     MakeEnc(Tmp / "z/m.txt", S("n.txt.enc"), "zippw");
     // The password typed at the member serves the ".enc" file too, with an engine made from it.
     Fe.Files = {S("e.zip") + "/m.txt", S("n.txt.enc")};
@@ -264,7 +265,7 @@ TEST_F(FilesMode, EveryRunAsksAgainAndNoOldPasswordIsUsed) {
 // new file (which has the backup's attributes); a failing restore leaves it exactly as it was,
 // read-only bit included; without the option it stays and the file is an error, as before.
 TEST_F(FilesMode, ReadOnlyTargetIsReplacedOnlyByACompleteFile) {
-    if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    if (!HavePeer("python3")) GTEST_SKIP() << "python3 missing";
     const auto x = Data(3000, 21);
     WriteAll(Tmp / "x", x);
     Put("w.txt", x);
@@ -275,9 +276,13 @@ TEST_F(FilesMode, ReadOnlyTargetIsReplacedOnlyByACompleteFile) {
     gz[gz.size() - 6] ^= 0xFF;  // trailer CRC
     WriteAll(S("bad.gz"), gz);
     // One archive with a sound member and one whose stored bytes were changed after its CRC.
-    ASSERT_EQ(qvtest::Run("python3 -c " + Quote("import zipfile;z=zipfile.ZipFile('" + S("m.zip") +
-                                                  "','w');z.writestr('good.txt',b'G'*500);z.writestr('bad.txt',b'B'*500);z.close()")),
-              0);
+    {
+        TempDir work;
+        ASSERT_TRUE(PeerMake(work.Path(),
+                             "python3 -c " + Quote("import zipfile;z=zipfile.ZipFile('m.zip','w');z.writestr('good.txt',b'G'*500);"
+                                                   "z.writestr('bad.txt',b'B'*500);z.close()"),
+                             "m.zip", S("m.zip")));
+    }
     auto zip = ReadAll(S("m.zip"));
     const std::vector<uint8_t> stored(500, 'B');
     auto at = std::search(zip.begin(), zip.end(), stored.begin(), stored.end());
@@ -300,7 +305,7 @@ TEST_F(FilesMode, ReadOnlyTargetIsReplacedOnlyByACompleteFile) {
     };
     for (const TCase& c : cases) {
         const std::string what = c.Source + (c.Protected ? " protected" : " kept");
-        qvtest::Run("rm -rf " + Quote(Dst) + "/*");
+        ClearDir(Dst);
         WriteText(D(c.Target), "mine");
         chmod(D(c.Target).c_str(), 0444);
         Fe.Files = {c.Source};
@@ -318,7 +323,7 @@ TEST_F(FilesMode, ReadOnlyTargetIsReplacedOnlyByACompleteFile) {
         EXPECT_EQ(ListFiles(Dst), ".\n./" + c.Target + "\n") << what;
     }
     // Without the option the error is the worker's own "cannot create" code, as it always was.
-    qvtest::Run("rm -rf " + Quote(Dst) + "/*");
+    ClearDir(Dst);
     WriteText(D("w.txt"), "mine");
     chmod(D("w.txt").c_str(), 0444);
     Fe.Files = {S("w.txt")};

@@ -18,8 +18,9 @@ struct ItemRecords : ::testing::Test, qvtest::TJobFixture {
                          std::string(stored ? "zipfile.ZIP_STORED" : "zipfile.ZIP_DEFLATED") + ")\n";
         for (const auto& [name, data] : members) py += "z.writestr(" + PyStr(name) + "," + PyStr(data) + ".encode())\n";
         py += "z.close()\n";
-        qvtest::WriteText(Tmp / "mkzip.py", py);
-        ASSERT_EQ(qvtest::Run("python3 " + qvtest::Quote(Tmp / "mkzip.py") + " " + qvtest::Quote(path)), 0);
+        qvtest::TempDir work;
+        qvtest::WriteText(work / "mkzip.py", py);
+        ASSERT_TRUE(qvtest::PeerMake(work.Path(), "python3 mkzip.py out.zip", "out.zip", path));
     }
     static std::string PyStr(const std::string& s) {
         std::string out = "'";

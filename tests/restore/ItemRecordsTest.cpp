@@ -13,7 +13,7 @@ using namespace qvtest;
 
 // Mode Files: every named source ends as a record, also those the window's summary passes over.
 TEST_F(ItemRecords, EveryNamedSourceOfModeFilesHasARecord) {
-    if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    if (!HavePeer("python3")) GTEST_SKIP() << "python3 missing";
     const auto x = Data(3000, 1);
     Put("plain.txt", x);
     WriteAll(Tmp / "x", x);
@@ -109,14 +109,14 @@ TEST_F(ItemRecords, KeptTargetsNameTheirRule) {
 
 // The password question carries its facts; each answer ends the item as it says.
 TEST_F(ItemRecords, PasswordQuestionFactsAndAnswers) {
-    if (!HaveTool("7z")) GTEST_SKIP() << "7z missing";
+    if (!HavePeer("7z")) GTEST_SKIP() << "7z missing";
     const auto x = Data(2000, 3);
     WriteAll(Tmp / "x", x);
     MakeEnc(Tmp / "x", S("a.enc"), "pw");
     MakeGze(Tmp / "x", S("b.txt.gze"), "pw");
     MakeDir(Tmp / "z");
     WriteAll(Tmp / "z/m.txt", x);
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "z") + " && 7z a -tzip -mem=AES256 -ppw -bd " + Quote(S("e.zip")) + " m.txt"), 0);
+    ASSERT_TRUE(PeerMake(Tmp / "z", "7z a -tzip -mem=AES256 -ppw -bd e.zip m.txt", "e.zip", S("e.zip")));
     MakeEnc(Tmp / "x", S("c.enc"), "pw");
     MakeEnc(Tmp / "x", S("d.enc"), "pw");
 
@@ -165,10 +165,12 @@ TEST_F(ItemRecords, PasswordQuestionFactsAndAnswers) {
 
 // Bytes of a large item reach the frontend, zip members included, and in mode From schedule too.
 TEST_F(ItemRecords, BytesOfLargeItemsAndMembers) {
-    if (!HaveTool("zip")) GTEST_SKIP() << "zip missing";
+    if (!HavePeer("zip")) GTEST_SKIP() << "zip missing";
     const auto big = MakeData(3 * 1024 * 1024, 7);
     Put("big.bin", big);
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Src) + " && zip -q big.zip big.bin"), 0);
+    MakeDir(Tmp / "z");
+    WriteAll(Tmp / "z/big.bin", big);
+    ASSERT_TRUE(PeerMake(Tmp / "z", "zip -q big.zip big.bin", "big.zip", S("big.zip")));
     for (const std::string& source : {S("big.bin"), S("big.zip/big.bin")}) {
         ::unlink(D("big.bin").c_str());
         Fe.Files = {source};

@@ -72,11 +72,14 @@ TEST_F(LookRuns, PlanDecidesWhatTheRestoreDoes) {
     TargetAt("ro.txt", kTime - 100, 0444);
     TargetAt("other.txt", kTime - 100);
     // An archive restored as a folder: an unsafe name beside sound members.
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp.Path()) + " && python3 -c " +
+    {
+        TempDir work;
+        ASSERT_TRUE(PeerMake(work.Path(), "python3 -c " +
                   Quote("import zipfile; z=zipfile.ZipFile('arch.zip','w',zipfile.ZIP_DEFLATED); "
                         "z.writestr('../evil.txt','x'); z.writestr('in/a.txt','a'*5000); "
-                        "z.writestr(zipfile.ZipInfo('older.txt',(2000,1,1,0,0,0)),'b'); z.close()")),
-              0);
+                        "z.writestr(zipfile.ZipInfo('older.txt',(2000,1,1,0,0,0)),'b'); z.close()"),
+                             "arch.zip", Tmp / "arch.zip"));
+    }
 
     Fe.Mode = TRestoreMode::rmDirectory;
     Fe.Overwrite = TOverwriteMode::omOlder;
@@ -167,12 +170,15 @@ TEST_F(LookRuns, VerifyReportsEveryDamagedFileAndWritesNothing) {
     gze[gze.size() / 2] ^= 0x40;
     WriteAll(S("sub/flipped.txt.gze"), gze);
     // An archive by Python's zipfile with one member whose data no longer matches its CRC.
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp.Path()) + " && python3 -c " +
+    {
+        TempDir work;
+        ASSERT_TRUE(PeerMake(work.Path(), "python3 -c " +
                   Quote("import zipfile; z=zipfile.ZipFile('arch.zip','w',zipfile.ZIP_STORED); "
                         "z.writestr('ok.txt','sound member'); z.writestr('bad.txt','BAD-MEMBER-DATA'); z.close(); "
                         "b=open('arch.zip','rb').read().replace(b'BAD-MEMBER-DATA',b'bad-member-data'); "
-                        "open('arch.zip','wb').write(b)")),
-              0);
+                        "open('arch.zip','wb').write(b)"),
+                             "arch.zip", Tmp / "arch.zip"));
+    }
     Fe.Mode = TRestoreMode::rmFiles;
     Fe.Target = Tmp / "never-made";
     Fe.Files = {Src, Tmp / "arch.zip"};

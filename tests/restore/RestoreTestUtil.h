@@ -9,6 +9,7 @@
 #include "WorkerBackupWriter.h"
 #include "crypt/AesLib.h"
 #include "restore/RestoreJob.h"
+#include "support/PeerRuns.h"
 #include "support/TestSupport.h"
 
 namespace qvtest {
@@ -31,9 +32,13 @@ inline void MakeGze(const std::string& plain, const std::string& dest, const std
     if (!WriteGzBackup(plain, dest, o)) throw std::runtime_error("cannot write " + dest);
 }
 
-// ".gz" made by the gzip tool.
+// ".gz" made by the gzip tool (in a folder of its own, from a copy of `plain` with its name and time).
 inline void MakeGz(const std::string& plain, const std::string& dest) {
-    if (Run("sh -c " + Quote("gzip -c " + Quote(plain) + " > " + Quote(dest))) != 0) throw std::runtime_error("gzip failed");
+    TempDir work;
+    const std::string name = plain.substr(plain.find_last_of("/\\") + 1);
+    WriteAll(work / name, ReadAll(plain));
+    SetWriteTime(work / name, WriteTime(plain));
+    if (!PeerMake(work.Path(), "gzip -c " + Quote(name) + " > out.gz", "out.gz", dest)) throw std::runtime_error("gzip failed");
 }
 
 inline std::string ListFiles(const std::string& dir) { return ListTree(dir); }

@@ -88,8 +88,11 @@ TEST_F(RunControl, StopDuringDecryptionAndDuringAMemberExtraction) {
     EXPECT_FALSE(Exists(D("big.bin")));
     EXPECT_TRUE(Job.LastRun().Stopped);
 
-    if (!HaveTool("zip")) return;
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Src) + " && zip -q0 big.zip big.bin"), 0);
+    if (!HavePeer("zip")) return;
+    // zip works in a folder of its own: the backups beside the file hold random salts.
+    MakeDir(Tmp / "z");
+    WriteAll(Tmp / "z/big.bin", Big);
+    ASSERT_TRUE(PeerMake(Tmp / "z", "zip -q0 big.zip big.bin", "big.zip", S("big.zip")));
     Fe.Files = {S("big.zip/big.bin")};
     Fe.OnProgress = nullptr;
     Fe.OnPump = [&] {
@@ -147,9 +150,12 @@ TEST_F(RunControl, AnExceptionLeavesTheJobIdle) {
 }
 
 TEST_F(RunControl, PauseDuringAMemberExtractionHoldsItUntilContinue) {
-    if (!HaveTool("zip")) GTEST_SKIP() << "zip missing";
+    if (!HavePeer("zip")) GTEST_SKIP() << "zip missing";
     WriteAll(Src + "/second.bin", Data(1000, 3));
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Src) + " && zip -q0 two.zip big.bin second.bin"), 0);
+    MakeDir(Tmp / "z");
+    WriteAll(Tmp / "z/big.bin", Big);
+    WriteAll(Tmp / "z/second.bin", Data(1000, 3));
+    ASSERT_TRUE(PeerMake(Tmp / "z", "zip -q0 two.zip big.bin second.bin", "two.zip", S("two.zip")));
     Fe.Mode = TRestoreMode::rmDirectory;
     Fe.Folder = S("two.zip");
     Fe.Target = Tmp / "out";

@@ -46,6 +46,22 @@ void MakeDirs(const std::string& path) {
     if (ec) throw std::runtime_error("cannot create " + path + ": " + ec.message());
 }
 
+void ClearDir(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Windows refuses to delete a read-only file.
+    for (fs::recursive_directory_iterator it(FsPath(dir), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(FsPath(dir), ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    for (const fs::path& entry : entries) {
+        std::error_code ignored;
+        fs::remove_all(entry, ignored);
+    }
+}
+
 std::vector<std::string> ListNames(const std::string& dir) {
     std::vector<std::string> names;
     std::error_code ec;

@@ -29,6 +29,8 @@ void WriteText(const std::string& path, const std::string& text);
 bool Exists(const std::string& path);  // the entry exists (a link counts itself, not its target)
 // Creates the folder and its missing parents; throws when that fails.
 void MakeDirs(const std::string& path);
+// Removes everything inside the folder (read-only entries too) and keeps the folder.
+void ClearDir(const std::string& dir);
 // The names in a folder (without "." and ".."), in no particular order; empty if it cannot be read.
 std::vector<std::string> ListNames(const std::string& dir);
 // The last-write time in seconds since 1970 (-1 if the entry is missing) and setting it (access time too), links
@@ -42,6 +44,8 @@ std::string ListTree(const std::string& dir);
 bool ChildSeesVariable(const std::string& name);
 // The tests run with the rights of root (Unix); false on Windows.
 bool RunningAsRoot();
+// A relative name written with "/" as this system writes it ("\\" between the parts on Windows).
+std::string NativeName(const std::string& name);
 // Sets or removes a variable of the process's environment.
 void SetEnv(const std::string& name, const std::string& value);
 void UnsetEnv(const std::string& name);

@@ -87,4 +87,6 @@ void SetEnv(const std::string& name, const std::string& value) { ::setenv(name.c
 
 void UnsetEnv(const std::string& name) { ::unsetenv(name.c_str()); }
 
+std::string NativeName(const std::string& name) { return name; }
+
 }  // namespace qvtest

@@ -142,6 +142,13 @@ void SetEnv(const std::string& name, const std::string& value) {
     SetEnvironmentVariableW(wideName.c_str(), wideValue.c_str());
 }
 
+std::string NativeName(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return out;
+}
+
 void UnsetEnv(const std::string& name) {
     const std::wstring wideName = qv::Utf8ToWide(name);
     _wputenv_s(wideName.c_str(), L"");

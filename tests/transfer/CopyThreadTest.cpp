@@ -132,7 +132,7 @@ TEST_F(CopyThreadTest, OpeningFailures) {
 }
 
 // The owner's look at the source is what the worker goes by: its times and attributes reach the
-// target, and what has been put in the place of a file seen there since is refused, not followed.
+// target (a link put in the place of the file since is refused: CopyThreadTest_posix.cpp).
 TEST_F(CopyThreadTest, SourceEntrySeenByTheOwner) {
     WriteAll(Src("a"), MakeData(5000, 5));
     SetMTime(Src("a"), 1000000000);
@@ -145,13 +145,6 @@ TEST_F(CopyThreadTest, SourceEntrySeenByTheOwner) {
         EXPECT_EQ(ReadAll(Out("a")), MakeData(5000, 5));
         EXPECT_EQ(MTimeOf(Out("a")), 1000000000);
     }
-    WriteText(Src("elsewhere"), "not to be read");
-    ASSERT_EQ(unlink(Src("a").c_str()), 0);
-    ASSERT_EQ(symlink(Src("elsewhere").c_str(), Src("a").c_str()), 0);
-    TCopyThread w(Src("a"), To("b"), kBlock);
-    w.SetSourceEntry(SourceEntryOf(seen));
-    EXPECT_EQ(w.RunHere(), 0x1102u);
-    EXPECT_EQ(w.SystemError(), ELOOP);
     EXPECT_EQ(Listing(), std::set<std::string>{"a"});
 }
 

@@ -18,9 +18,7 @@ Bytes PyDeflate(const Bytes& data, int level) {
         "open(sys.argv[2], 'wb').write(c.compress(data) + c.flush())\n";
     WriteText(dir / "deflate.py", script);
     std::string out;
-    int rc = Run("python3 " + Quote(dir / "deflate.py") + " " + Quote(dir / "in") + " " + Quote(dir / "out") + " " +
-                     std::to_string(level),
-                 &out);
+    int rc = PeerRun(dir.Path(), "python3 deflate.py in out " + std::to_string(level), &out);
     if (rc != 0) throw std::runtime_error("python3 deflate failed: " + out);
     return ReadAll(dir / "out");
 }
@@ -46,17 +44,13 @@ uint32_t Get32(const Bytes& in, size_t at) {
     return in[at] | (in[at + 1] << 8) | (in[at + 2] << 16) | (static_cast<uint32_t>(in[at + 3]) << 24);
 }
 
-bool RunIn(const std::string& dir, const std::string& command) {
-    std::string out;
-    int rc = Run("cd " + Quote(dir) + " && " + command, &out);
-    EXPECT_EQ(rc, 0) << command << "\n" << out;
-    return rc == 0;
-}
+bool RunIn(const std::string& dir, const std::string& command) { return PeerRunOk(dir, command); }
 
 std::vector<THostileCase> MakeHostileInputs(const std::string& dir) {
     const std::string script = SourceDir() + "/scripts/make-hostile-inputs.py";
     std::string out;
-    if (Run("python3 " + Quote(script) + " " + Quote(dir), &out) != 0) throw std::runtime_error("generator failed: " + out);
+    MakeDirs(dir);
+    if (PeerRun(dir, "python3 " + Quote(script) + " .", &out) != 0) throw std::runtime_error("generator failed: " + out);
     std::ifstream tsv(dir + "/expected.tsv");
     std::vector<THostileCase> rows;
     for (std::string line; std::getline(tsv, line);) {

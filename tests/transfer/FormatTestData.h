@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PeerRuns.h"
 #include "support/TestSupport.h"
 
 namespace qvtest {
@@ -20,7 +21,7 @@ void Put64(Bytes& out, uint64_t v);
 void PutText(Bytes& out, const std::string& text);
 uint32_t Get32(const Bytes& in, size_t at);
 
-// Runs a shell command in `dir`; fails the current test (and returns false) when it does not succeed.
+// Runs a peer's shell command in `dir` (PeerRun); fails the current test (and returns false) when it does not succeed.
 bool RunIn(const std::string& dir, const std::string& command);
 
 // One row of the manifest of scripts/make-hostile-inputs.py: the file, the member ("-" for none,

@@ -36,10 +36,10 @@ protected:
 uint32_t Crc(const std::vector<uint8_t>& d) { return crc32(0, d.data(), static_cast<uInt>(d.size())); }
 
 TEST_F(GUnZipThreadTest, GnuGzipFileWithoutSizeField) {
-    if (!HaveTool("gzip")) GTEST_SKIP();
+    if (!HavePeer("gzip")) GTEST_SKIP();
     const auto data = MakeData(5 * kBlock + 99, 1);
     WriteAll(Src("doc.txt"), data);
-    ASSERT_EQ(qvtest::Run("gzip -k " + Quote(Src("doc.txt"))), 0);
+    ASSERT_EQ(PeerRun(Tmp.Path(), "gzip -k doc.txt"), 0);
     SetMTime(Src("doc.txt.gz"), 1400000000);
     TGUnZipThread w(Src("doc.txt.gz"), To("doc.txt"), nullptr, kBlock);
     std::vector<TReport> reports;
@@ -90,18 +90,11 @@ TEST_F(GUnZipThreadTest, MoreThanFourGiBWithoutSizeField) {
     ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
     tail.resize(tail.size() - z.avail_out);
     deflateEnd(&z);
-    // CRC of all the zeros by doubling.
-    uLong crc = crc32(0, zeros.data(), static_cast<uInt>(zeros.size()));
-    uLong total = 0;
-    uint64_t have = 0;
-    for (uint64_t bit = 1, len = kMiB; bit <= kChunks; bit <<= 1, len <<= 1) {
-        if (kChunks & bit) {
-            total = have == 0 ? crc : crc32_combine(total, crc, static_cast<z_off_t>(len));
-            have += len;
-        }
-        crc = crc32_combine(crc, crc, static_cast<z_off_t>(len));
-    }
-    ASSERT_EQ(have, kChunks * kMiB);
+    // CRC of all the zeros, one MiB at a time: z_off_t has 32 bits on Windows, and crc32_combine never
+    // ends on the negative length a longer piece would give there.
+    const uLong crcOfMiB = crc32(0, zeros.data(), static_cast<uInt>(zeros.size()));
+    uLong total = crcOfMiB;
+    for (uint64_t i = 1; i < kChunks; ++i) total = crc32_combine(total, crcOfMiB, static_cast<z_off_t>(kMiB));
     {
         const uint8_t header[10] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3};
         std::vector<uint8_t> body(header, header + 10);

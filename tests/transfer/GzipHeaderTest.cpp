@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "FormatTestData.h"
 #include "core/Stream.h"
 #include "transfer/Crc32.h"
@@ -299,7 +301,10 @@ TEST(GzipFileNames, ExtensionTests) {
 TEST(GzipFileInfo, FromFiles) {
     TempDir dir;
     WriteAll(dir / "doc.txt", MakeData(5000, 1));
-    ASSERT_TRUE(RunIn(dir.Path(), "touch -d @1500000000 doc.txt && gzip doc.txt && cp doc.txt.gz ro.gz && chmod a-w ro.gz"));
+    ASSERT_TRUE(RunIn(dir.Path(), "touch -d @1500000000 doc.txt && gzip doc.txt && cp doc.txt.gz ro.gz"));
+    namespace fs = std::filesystem;
+    fs::permissions(dir / "ro.gz", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
     WriteText(dir / "plain.gz", "not a gzip file at all");
 
     TGzFileInfo info;

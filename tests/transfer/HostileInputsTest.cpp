@@ -18,9 +18,11 @@ namespace {
 // The manifest's rows, member names in their native form.
 std::vector<THostileCase> MakeInputs(const TempDir& dir) {
     std::vector<THostileCase> rows = MakeHostileInputs(dir / "in");
-    for (THostileCase& r : rows)
+    for (THostileCase& r : rows) {
         for (char& c : r.Member)
             if (c == '\\') c = '/';
+        r.Member = NativeName(r.Member);
+    }
     return rows;
 }
 

@@ -19,7 +19,9 @@ namespace {
 using TCase = THostileCase;
 
 // Every path below `root` except those below `skip`, with its size.
-std::set<std::string> Tree(const std::string& root, const std::string& skip) {
+std::set<std::string> Tree(const std::string& root, const std::string& skipFolder) {
+    // The listing writes the system's delimiter.
+    const std::string skip = std::filesystem::path(skipFolder).make_preferred().string();
     std::set<std::string> out;
     for (auto it = std::filesystem::recursive_directory_iterator(root);
          it != std::filesystem::recursive_directory_iterator(); ++it) {
@@ -109,14 +111,17 @@ TEST_F(HostileRestoreTest, WrongPasswordAndFlippedCiphertext) {
     Check({"good.gze", "-", "body", "wrong password", 0x310B}, "wrong");
     Check({"flipped.gze", "-", "body", "one flipped ciphertext byte", 0x310B}, kPassword);
 
-    if (!HaveTool("7z")) return;
+    if (!HavePeer("7z")) return;
     // Half text, half noise: 7z deflates it (pure noise it would store), and the body is large enough
     // to be read ahead.
     auto secret = MakeData(900000, 6);
     const auto noise = MakeData(900000, 7, false);
     secret.insert(secret.end(), noise.begin(), noise.end());
-    WriteAll(Tmp / "in/secret.txt", secret);
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "in") + " && 7z a -tzip -psecret -mem=AES256 good.zip secret.txt"), 0);
+    // 7z works in a folder of its own: the backups above hold random salts.
+    MakeDirs(Tmp / "peer");
+    WriteAll(Tmp / "peer/secret.txt", secret);
+    ASSERT_EQ(PeerRun(Tmp / "peer", "7z a -tzip -psecret -mem=AES256 good.zip secret.txt"), 0);
+    std::filesystem::copy_file(Tmp / "peer/good.zip", Tmp / "in/good.zip");
     auto zip = ReadAll(Tmp / "in/good.zip");
     {
         TZipRead reader(Tmp / "in/good.zip", "", 0, 0);

@@ -56,8 +56,8 @@ TEST_F(KeyLookAheadTest, MembersOfAnArchiveFindTheirKeysDerivedAhead) {
     std::filesystem::create_directories(Tmp / "in");
     for (int i = 0; i < 4; ++i) WriteAll(Tmp / ("in/m" + std::to_string(i)), MakeData(2000 + i, 20 + i, true));
     WriteAll(Tmp / "in/plain", MakeData(100, 30));
-    ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "in") + " && 7z a -tzip -p'" + kPassword + "' -mem=AES256 ../aes.zip m0 m1 m2 m3 >/dev/null && " +
-                  "7z a -tzip ../aes.zip plain >/dev/null"),
+    ASSERT_EQ(PeerRun(Tmp.Path(), std::string("cd in && 7z a -tzip -p'") + kPassword + "' -mem=AES256 ../aes.zip m0 m1 m2 m3 >/dev/null && " +
+                                      "7z a -tzip ../aes.zip plain >/dev/null"),
               0);
     TZipRead zip(Src("aes.zip"), kPassword, 0, 64 * 1024);
     zip.ReadDirectory();

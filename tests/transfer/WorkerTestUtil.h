@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TargetDir.h"
+#include "support/PeerRuns.h"
 #include "support/TestSupport.h"
 #include "transfer/CopyThread.h"
 

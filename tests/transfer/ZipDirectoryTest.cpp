@@ -24,7 +24,7 @@ struct TArchive {
 
     const TZipEntry& Get(const std::string& name) const {
         for (const TZipEntry& e : Entries)
-            if (e.Name == name) return e;
+            if (e.Name == NativeName(name)) return e;
         throw std::runtime_error("no member " + name);
     }
 };
@@ -69,7 +69,7 @@ protected:
     void SetUp() override {
         FSmall = MakeData(3000, 11);
         FRandom = MakeData(70000, 12, false);
-        ASSERT_EQ(qvtest::Run("mkdir -p " + Quote(FDir / "d/sub")), 0);
+        MakeDirs(FDir / "d/sub");
         WriteAll(FDir / "d/a.txt", FSmall);
         WriteAll(FDir / "d/empty.txt", {});
         WriteAll(FDir / "d/sub/r.bin", FRandom);
@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(ZipDirectory, InfoZipPlainAndForcedZip64) {
-    if (!HaveTool("zip")) GTEST_SKIP() << "zip missing";
+    if (!HavePeer("zip")) GTEST_SKIP() << "zip missing";
     ASSERT_TRUE(RunIn(FDir.Path(), "zip -q -r plain.zip d && zip -q -r -fz z64.zip d"));
     TArchive plain = Open(FDir / "plain.zip");
     CheckTree(plain);
@@ -114,7 +114,7 @@ TEST_F(ZipDirectory, InfoZipPlainAndForcedZip64) {
 }
 
 TEST_F(ZipDirectory, SevenZipAesMembers) {
-    if (!HaveTool("7z")) GTEST_SKIP() << "7z missing";
+    if (!HavePeer("7z")) GTEST_SKIP() << "7z missing";
     struct TCase {
         const char* Mode;
         uint8_t Strength;
@@ -149,7 +149,7 @@ TEST_F(ZipDirectory, SevenZipAesMembers) {
 }
 
 TEST_F(ZipDirectory, BsdtarAesWithDataDescriptors) {
-    if (!HaveTool("bsdtar")) GTEST_SKIP() << "bsdtar missing";
+    if (!HavePeer("bsdtar")) GTEST_SKIP() << "bsdtar missing";
     ASSERT_TRUE(RunIn(FDir.Path(), "bsdtar --format zip --options zip:encryption=aes256 --passphrase Secret1 -cf aes.zip d"
                                    " && bsdtar --format zip -cf plain.zip d"));
     TArchive plain = Open(FDir / "plain.zip");
@@ -171,7 +171,7 @@ TEST_F(ZipDirectory, BsdtarAesWithDataDescriptors) {
     TZipFileInfo local;
     ASSERT_TRUE(ReadLocalHeader(*a.File, local));
     EXPECT_EQ(local.CSize, 0);
-    EXPECT_EQ(local.Filename, "d/a.txt");
+    EXPECT_EQ(local.Filename, NativeName("d/a.txt"));
 }
 
 TEST_F(ZipDirectory, PythonNamesZip64AndComments) {
@@ -195,9 +195,9 @@ open('py.zip', 'wb').write(data)
     for (const TZipEntry& e : a.Entries) EXPECT_EQ(e.Header.ErrCode, 0u) << e.Name;
     EXPECT_EQ(a.Entries[1].Name, "Gr\xC3\xBCn.txt");  // cp437 0x81 without the UTF-8 flag: u-umlaut
     EXPECT_EQ(a.Entries[1].Header.FName, "Gr\x81n.txt");
-    EXPECT_EQ(a.Entries[2].Name, "Stra\xC3\x9F" "e/na\xC3\xAFve.txt");
+    EXPECT_EQ(a.Entries[2].Name, NativeName("Stra\xC3\x9F" "e/na\xC3\xAFve.txt"));
     EXPECT_TRUE(a.Entries[2].Header.GpFlag & ZipFlagUtf8);
-    EXPECT_EQ(a.Entries[4].Name, "win/style/name.txt");
+    EXPECT_EQ(a.Entries[4].Name, NativeName("win/style/name.txt"));
     EXPECT_TRUE(Extract(a, a.Get("big/forced.bin").Header) == FRandom);
     EXPECT_EQ(Extract(a, a.Get("commented.txt").Header), Bytes(100, 'x'));
     Bytes oem = Extract(a, a.Entries[1].Header);
@@ -211,7 +211,7 @@ open('py.zip', 'wb').write(data)
 
 TEST_F(ZipDirectory, NamesWithoutTheUtf8Flag) {
     // zip on Linux stores the UTF-8 bytes of the names as they are, without the flag.
-    if (HaveTool("zip")) {
+    if (HavePeer("zip")) {
         for (const char* n : {"Gr\xC3\xBC\xC3\x9F" "e.txt", "Gr\xC3\xB6\xC3\x9F" "e.txt", "Gr\xC3\xBC\xC3\xB6" "e.txt"})
             WriteText(FDir / n, n);
         ASSERT_TRUE(RunIn(FDir.Path(), "LC_ALL=C.UTF-8 zip -q unix.zip Gr*e.txt"));
@@ -275,7 +275,7 @@ z.close()
     EXPECT_FALSE(a.Entries[0].Header.IsDir);
     EXPECT_TRUE(a.Entries[1].Header.IsDir);
     EXPECT_TRUE(a.Entries[2].Header.IsDir);
-    EXPECT_EQ(a.Entries[2].Name, "winfolder/");
+    EXPECT_EQ(a.Entries[2].Name, NativeName("winfolder/"));
 }
 
 TEST_F(ZipDirectory, NotAZipArchive) {
@@ -301,7 +301,7 @@ namespace {
 // Info-ZIP's forced zip64 archive points to its directory only through the zip64 records;
 // damage to them is damage to the directory.
 TEST_F(ZipDirectory, DamagedZip64RecordsRaise) {
-    if (!HaveTool("zip")) GTEST_SKIP() << "zip missing";
+    if (!HavePeer("zip")) GTEST_SKIP() << "zip missing";
     ASSERT_TRUE(RunIn(FDir.Path(), "zip -q -r -fz z64.zip d"));
     const Bytes good = ReadAll(FDir / "z64.zip");
     const size_t end = good.size() - 22;
@@ -386,7 +386,7 @@ namespace {
 
 // The AES block decides whether a member can be read at all.
 TEST_F(ZipDirectory, AesBlockIsChecked) {
-    if (!HaveTool("7z")) GTEST_SKIP() << "7z missing";
+    if (!HavePeer("7z")) GTEST_SKIP() << "7z missing";
     ASSERT_TRUE(RunIn(FDir.Path(), "7z a -tzip -mx=0 -mem=AES192 -pSecret1 aes.zip d/a.txt >/dev/null"));
     const Bytes good = ReadAll(FDir / "aes.zip");
     TMemoryStream probe(good);

@@ -25,8 +25,8 @@ protected:
         WriteAll(Tmp / "in/empty.txt", {});
     }
     std::string In(const std::string& name) const { return Tmp / ("in/" + name); }
-    // Runs a shell command inside the input folder.
-    void Sh(const std::string& cmd) { ASSERT_EQ(qvtest::Run("cd " + Quote(Tmp / "in") + " && " + cmd), 0) << cmd; }
+    // Runs a peer's shell command inside the input folder (what it makes above it is seen too).
+    void Sh(const std::string& cmd) { ASSERT_TRUE(PeerRunOk(Tmp.Path(), "cd in && " + cmd)); }
     void Py(const std::string& script) {
         WriteText(Tmp / "make.py", script);
         Sh("python3 " + Quote(Tmp / "make.py"));
@@ -42,7 +42,7 @@ protected:
             SCOPED_TRACE(e.Name);
             const std::string out = "m" + std::to_string(i);
             EXPECT_NO_THROW(zip.ExtractEntry(i, To(out, relDir)));
-            const std::string base = e.Name.substr(e.Name.find_last_of('/') + 1);
+            const std::string base = e.Name.substr(e.Name.find_last_of("/\\") + 1);
             const std::string path = relDir.empty() ? Out(out) : Out(relDir + "/" + out);
             EXPECT_EQ(ReadAll(path), ReadAll(In(base)));
             EXPECT_EQ(MTimeOf(path), static_cast<int64_t>(DosTimeToUnix(e.Header.TimeStamp)));
@@ -59,7 +59,7 @@ protected:
 };
 
 TEST_F(ZipExtractTest, SevenZipAesAllStrengthsStoredAndDeflated) {
-    if (!HaveTool("7z")) GTEST_SKIP();
+    if (!HavePeer("7z")) GTEST_SKIP();
     for (const char* strength : {"AES128", "AES192", "AES256"}) {
         for (const char* level : {"-mx0", "-mx5"}) {
             SCOPED_TRACE(std::string(strength) + level);
@@ -77,7 +77,7 @@ TEST_F(ZipExtractTest, SevenZipAesAllStrengthsStoredAndDeflated) {
 }
 
 TEST_F(ZipExtractTest, WrongPasswordAndDamagedDataLeaveTheExistingFile) {
-    if (!HaveTool("7z")) GTEST_SKIP();
+    if (!HavePeer("7z")) GTEST_SKIP();
     const std::string zipName = Tmp / "a.zip";
     Sh("7z a -tzip -psecret -mem=AES256 -mm=Deflate " + Quote(zipName) + " text.txt random.bin >/dev/null");
     WriteText(Out("t"), "existing");
@@ -138,7 +138,7 @@ TEST_F(ZipExtractTest, DamagedStoredAesMembersFailTheCode) {
 }
 
 TEST_F(ZipExtractTest, BsdtarAesWithDataDescriptors) {
-    if (!HaveTool("bsdtar")) GTEST_SKIP();
+    if (!HavePeer("bsdtar")) GTEST_SKIP();
     for (const char* enc : {"aes128", "aes256"}) {
         SCOPED_TRACE(enc);
         const std::string zipName = Tmp / (std::string(enc) + ".zip");
@@ -187,7 +187,7 @@ with zipfile.ZipFile('../py64.zip', 'w') as z:
     EXPECT_EQ(zip.Directory()[2].Name, "\u00fc_cp437.txt");
     zip.ExtractEntry(2, To("cp"));
     EXPECT_EQ(ReadText(Out("cp")), "code page name");
-    EXPECT_EQ(zip.Directory()[3].Name, "dir/s\u00fc\u00df.txt");
+    EXPECT_EQ(zip.Directory()[3].Name, NativeName("dir/s\u00fc\u00df.txt"));
     zip.ExtractEntry(3, To("utf"));
     EXPECT_EQ(ReadText(Out("utf")), "utf-8 name");
     ASSERT_TRUE(zip.Directory()[4].Header.IsDir);
@@ -197,7 +197,7 @@ with zipfile.ZipFile('../py64.zip', 'w') as z:
 }
 
 TEST_F(ZipExtractTest, InfoZipForcedZip64) {
-    if (!HaveTool("zip")) GTEST_SKIP();
+    if (!HavePeer("zip")) GTEST_SKIP();
     Sh("zip -q -fz " + Quote(Tmp / "iz.zip") + " random.bin text.txt small.txt empty.txt");
     TZipRead zip(Tmp / "iz.zip", "", 0, 0);
     zip.ReadDirectory();
