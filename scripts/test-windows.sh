@@ -11,9 +11,9 @@ build=$root/build-windows
 jobs=$(nproc)
 
 # Labels that have tests in the Windows build; a run limited to other labels has nothing to do here.
-windowsLabels=(core crypt transfer startup cli terminate package)
+windowsLabels=(core crypt transfer restore startup cli terminate package)
 # Labels whose tests run peer tools through PeerRun: their Linux build records those runs first.
-recordedLabels=(transfer)
+recordedLabels=(transfer restore)
 recordLabels=()
 args=("$@")
 for ((i = 0; i < ${#args[@]}; i++)); do

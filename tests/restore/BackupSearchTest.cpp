@@ -42,9 +42,11 @@ std::vector<std::string> Lines(const std::string& text) {
 struct BackupSearch : ::testing::Test {
     TempDir Tmp;
     std::string Root = Tmp / "backup";
+    // A path below the root, "a/b" in the system's form.
+    std::string R(const std::string& rel) const { return Root + NativeName("/" + rel); }
     void Put(const std::string& rel, const std::string& text = "x", int64_t time = kTime) {
-        const std::string path = Root + "/" + rel;
-        MakeDir(path.substr(0, path.find_last_of('/')));
+        const std::string path = Root + NativeName("/" + rel);
+        MakeDir(path.substr(0, path.find_last_of("/\\")));
         WriteText(path, text);
         SetMTime(path, time);
     }
@@ -64,7 +66,7 @@ struct BackupSearch : ::testing::Test {
         PeerRun(Root, "python3 -c " + Quote(script) + " . " + Quote(mask), &members);
         // They name what they found from "."; the search from the root.
         std::vector<std::string> out;
-        for (const std::string& line : Lines(found + members)) out.push_back(Root + line.substr(1));
+        for (const std::string& line : Lines(found + members)) out.push_back(Root + NativeName(line.substr(1)));
         return out;
     }
 };
@@ -78,7 +80,7 @@ TEST_F(BackupSearch, NamesAsFindAndTheArchiveListingGiveThem) {
     Put("sub/notes.txt");
     Put("sub/.hidden.docx");
     Put("sub/Ünïcode report.docx");
-    ASSERT_EQ(PeerRun(Root + "/sub", "python3 -c " +
+    ASSERT_EQ(PeerRun(R("sub"), "python3 -c " +
                   Quote("import zipfile; z=zipfile.ZipFile('arch.zip','w'); z.writestr('letters/',''); "
                         "z.writestr('letters/REPORT.docx','a'); z.writestr('letters/x.txt','b'); "
                         "z.writestr('report.docx/inner.txt','c'); z.close()")),
@@ -99,8 +101,8 @@ TEST_F(BackupSearch, NamesAsFindAndTheArchiveListingGiveThem) {
 TEST_F(BackupSearch, StoredFormsDatesAndFolderInsideAnArchive) {
     WriteText(Tmp / "plain", "some text to pack");
     MakeDir(Root);
-    MakeGz(Tmp / "plain", Root + "/a.txt.gz");
-    SetMTime(Root + "/a.txt.gz", kTime);
+    MakeGz(Tmp / "plain", R("a.txt.gz"));
+    SetMTime(R("a.txt.gz"), kTime);
     Put("b.txt.enc", std::string(40, 'e'), kTime - 86400);
     Put("c.txt", "plain", kTime + 86400);
     ASSERT_EQ(PeerRun(Root, "python3 -c " +
@@ -113,8 +115,8 @@ TEST_F(BackupSearch, StoredFormsDatesAndFolderInsideAnArchive) {
     TSearchQuery q;
     q.NameMask = "?.txt";
     SearchBackup(Root, q, sink);
-    EXPECT_EQ(sink.Sources(), (std::vector<std::string>{Root + "/a.txt.gz", Root + "/b.txt.enc", Root + "/c.txt",
-                                                        Root + "/z.zip/in/d.txt", Root + "/z.zip/out/e.txt"}));
+    EXPECT_EQ(sink.Sources(), (std::vector<std::string>{R("a.txt.gz"), R("b.txt.enc"), R("c.txt"),
+                                                        R("z.zip/in/d.txt"), R("z.zip/out/e.txt")}));
     for (const auto& i : sink.Items) {
         SCOPED_TRACE(i.Source);
         if (i.Source.ends_with(".enc")) {
@@ -136,15 +138,15 @@ TEST_F(BackupSearch, StoredFormsDatesAndFolderInsideAnArchive) {
     q.NameMask.clear();
     q.Times = {true, kTime - 3600, true, kTime + 3600};
     SearchBackup(Root, q, day);
-    EXPECT_EQ(day.Sources(), (std::vector<std::string>{Root + "/a.txt.gz"}));
+    EXPECT_EQ(day.Sources(), (std::vector<std::string>{R("a.txt.gz")}));
     // A folder inside an archive; a missing source is a failure.
     TCollect inside;
-    SearchBackup(Root + "/z.zip/in", TSearchQuery{}, inside);
-    EXPECT_EQ(inside.Sources(), (std::vector<std::string>{Root + "/z.zip/in/d.txt"}));
+    SearchBackup(R("z.zip/in"), TSearchQuery{}, inside);
+    EXPECT_EQ(inside.Sources(), (std::vector<std::string>{R("z.zip/in/d.txt")}));
     TCollect missing;
-    const TSearchOutcome o = SearchBackup(Root + "/nothing", TSearchQuery{}, missing);
+    const TSearchOutcome o = SearchBackup(R("nothing"), TSearchQuery{}, missing);
     EXPECT_EQ(o.Failed, 1u);
-    EXPECT_EQ(missing.Sources(TItemState::isFailed), std::vector<std::string>{Root + "/nothing"});
+    EXPECT_EQ(missing.Sources(TItemState::isFailed), std::vector<std::string>{R("nothing")});
 }
 
 TEST_F(BackupSearch, StopsAsSoonAsTheSinkSaysSo) {
@@ -166,7 +168,7 @@ TEST_F(BackupSearch, VersionsAcrossSetsAndDriveFolders) {
     Put("BD3/D/docs/report.txt", "drive D", kTime);
     Put("BD4/C/docs/sub/inner.txt", "inner", kTime + 86400);
     TCollect sink;
-    TSearchOutcome o = FindVersions(Root, "C/docs/report.txt", TTimeRange{}, sink);
+    TSearchOutcome o = FindVersions(Root, NativeName("C/docs/report.txt"), TTimeRange{}, sink);
     std::vector<std::string> got;
     for (const auto& i : sink.Items) got.push_back(i.Set + " " + std::to_string(i.Time - kTime));
     EXPECT_EQ(got, (std::vector<std::string>{"BD1 0", "BD2 86400", "BD3 172800"}));
@@ -174,20 +176,20 @@ TEST_F(BackupSearch, VersionsAcrossSetsAndDriveFolders) {
     EXPECT_EQ(sink.Items.back().Kind, TItemKind::ikGzip);
 
     TCollect ranged;
-    FindVersions(Root, "C/docs/report.txt", {true, kTime + 3600, true, kTime + 2 * 86400}, ranged);
+    FindVersions(Root, NativeName("C/docs/report.txt"), {true, kTime + 3600, true, kTime + 2 * 86400}, ranged);
     ASSERT_EQ(ranged.Items.size(), 1u);
     EXPECT_EQ(ranged.Items[0].Set, "BD2");
 
     // A folder: every copy of every file below it, by path.
     TCollect folder;
-    FindVersions(Root, "C/docs", TTimeRange{}, folder);
+    FindVersions(Root, NativeName("C/docs"), TTimeRange{}, folder);
     got.clear();
     for (const auto& i : folder.Items) got.push_back(i.Set + " " + i.Source.substr(Root.size() + 1));
-    EXPECT_EQ(got, (std::vector<std::string>{"BD3 BD3/C/docs/other.txt", "BD1 BD1/C/docs/report.txt",
-                                             "BD2 BD2/C/docs/REPORT.TXT", "BD3 BD3/C/docs/report.txt.gz",
-                                             "BD4 BD4/C/docs/sub/inner.txt"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"BD3 " + NativeName("BD3/C/docs/other.txt"), "BD1 " + NativeName("BD1/C/docs/report.txt"),
+                                             "BD2 " + NativeName("BD2/C/docs/REPORT.TXT"), "BD3 " + NativeName("BD3/C/docs/report.txt.gz"),
+                                             "BD4 " + NativeName("BD4/C/docs/sub/inner.txt")}));
 
     TCollect none;
-    o = FindVersions(Tmp / "no-base", "C/docs", TTimeRange{}, none);
+    o = FindVersions(Tmp / "no-base", NativeName("C/docs"), TTimeRange{}, none);
     EXPECT_EQ(o.Failed, 1u);
 }

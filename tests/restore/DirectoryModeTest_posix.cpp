@@ -106,3 +106,12 @@ TEST_F(DirectoryMode, TargetInsideSourceIsRefusedBeforeAnythingIsWritten) {
     ASSERT_TRUE(Job.Start());
     EXPECT_EQ(Fe.Errors.size(), 1u);
 }
+
+TEST_F(DirectoryMode, NamesFoundOnDiskAreKeptAsTheyAre) {
+    // Each is an ordinary name on this system; only names from inside archives are judged.
+    const std::vector<std::string> names = {"back\\slash.txt", "tab\tname.txt", "co:lon.txt", "dir\\x/in\x01side.txt"};
+    for (size_t i = 0; i < names.size(); ++i) Put(names[i], Data(10 + i, 1));
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(Fe.Infos, std::vector<std::string>{"4 files copied"}) << Fe.Dump();
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ReadAll(D(names[i])), Data(10 + i, 1)) << names[i];
+}

@@ -54,7 +54,7 @@ TEST_F(ItemRecords, EveryNamedSourceOfModeFilesHasARecord) {
         EXPECT_EQ(r.Cause, c.Cause) << c.Source;
         EXPECT_EQ(r.Kind, c.Kind) << c.Source;
         EXPECT_EQ(r.Code != 0, c.HasCode) << c.Source << " " << r.Code;
-        EXPECT_EQ(r.Target, c.Target.empty() ? "" : Dst + "/" + c.Target) << c.Source;
+        EXPECT_EQ(r.Target, c.Target.empty() ? "" : D(c.Target)) << c.Source;
         EXPECT_EQ(r.Archive.empty(), c.Source.find(".zip/") == std::string::npos) << c.Source;
     }
     EXPECT_EQ(ItemOf(S("a.zip/sub/m.txt"))->Member, "sub/m.txt");

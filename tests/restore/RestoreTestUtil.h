@@ -58,8 +58,8 @@ struct TJobFixture {
         MakeDir(Dst);
         Fe.Target = Dst;
     }
-    std::string S(const std::string& rel) const { return Src + "/" + rel; }
-    std::string D(const std::string& rel) const { return Dst + "/" + rel; }
+    std::string S(const std::string& rel) const { return Src + NativeName("/" + rel); }
+    std::string D(const std::string& rel) const { return Dst + NativeName("/" + rel); }
     void Put(const std::string& rel, const std::vector<uint8_t>& data) {
         const size_t p = rel.find_last_of('/');
         if (p != std::string::npos) MakeDir(S(rel.substr(0, p)));

@@ -6,6 +6,7 @@
 #include "RestoreTestUtil.h"
 #include "core/DisplayText.h"
 #include "core/FileSystem.h"
+#include "core/PathText.h"
 
 using namespace qv;
 using namespace qvtest;
@@ -50,7 +51,8 @@ TEST_F(ScheduleMode, NewestCopyBeforeTheEndOfTheUtcDay) {
     EXPECT_EQ(Fe.Questions[0], "2 files found - start restore?");
     EXPECT_EQ(ReadText(D("docs/report.txt")), "twelve");
     EXPECT_EQ(ReadText(D("case.txt")), "newer spelling");
-    EXPECT_FALSE(Exists(D("Case.TXT")));
+    const auto names = ListNames(Dst);  // by name: on Windows either spelling finds the file
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Case.TXT"), 0);
     EXPECT_FALSE(Exists(D("docs/only-later.txt")));
     EXPECT_EQ(Fe.BusyChanges, (std::vector<bool>{true, false}));
     EXPECT_EQ(Fe.Shown.front(), "Searching for files");
@@ -79,11 +81,11 @@ TEST_F(ScheduleMode, FoldersThatDifferOnlyInCaseBecomeOne) {
     ASSERT_EQ(ListFolder(Dst, top, TEntryData::edKind), 0);
     ASSERT_EQ(top.size(), 1u) << ListFiles(Dst);
     const auto key = std::find_if(Fe.Shown.begin(), Fe.Shown.end(),
-                                  [](const std::string& k) { return k.find('/') != std::string::npos; });
+                                  [](const std::string& k) { return k.find(PathDelim) != std::string::npos; });
     ASSERT_NE(key, Fe.Shown.end());
-    const std::string first = key->substr(0, key->find('/'));
+    const std::string first = key->substr(0, key->find(PathDelim));
     EXPECT_EQ(top[0].Name, first);
-    ASSERT_EQ(ListFolder(Dst + "/" + first, docs, TEntryData::edKind), 0);
+    ASSERT_EQ(ListFolder(Dst + PathDelim + first, docs, TEntryData::edKind), 0);
     EXPECT_EQ(docs.size(), 2u) << ListFiles(Dst);  // the a.txt candidate and one Sub folder
     std::string sub;
     for (const auto& e : docs)

@@ -26,10 +26,11 @@ TEST(SplitZipPath, Examples) {
         {"", false, "", ""},
     };
     for (const auto& c : cases) {
-        std::string path = c.in, member = "junk";
+        // Written with "/", taken in the system's form.
+        std::string path = NativeName(c.in), member = "junk";
         EXPECT_EQ(SplitZipPath(path, member), c.found) << c.in;
-        EXPECT_EQ(path, c.archive) << c.in;
-        EXPECT_EQ(member, c.member) << c.in;
+        EXPECT_EQ(path, NativeName(c.archive)) << c.in;
+        EXPECT_EQ(member, NativeName(c.member)) << c.in;
     }
 }
 
@@ -65,6 +66,6 @@ TEST(SplitZipPath, OnDiskTheArchiveIsAnExistingFile) {
         std::string path = c.In, member;
         EXPECT_TRUE(SplitZipPathOnDisk(path, member)) << c.In;
         EXPECT_EQ(path, c.Archive) << c.In;
-        EXPECT_EQ(member, c.Member) << c.In;
+        EXPECT_EQ(member, NativeName(c.Member)) << c.In;
     }
 }

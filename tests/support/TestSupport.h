@@ -7,6 +7,9 @@
 
 namespace qvtest {
 
+// A relative name written with "/" as this system writes it ("\\" between the parts on Windows).
+std::string NativeName(const std::string& name);
+
 // A fresh folder below the user's temporary folder ($TMPDIR or /tmp; GetTempPathW on Windows), removed with
 // everything in it, read-only entries too, when the object goes.
 class TempDir {
@@ -16,7 +19,8 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& Path() const { return FPath; }
-    std::string operator/(const std::string& name) const { return FPath + "/" + name; }
+    // A path below the folder, "a/b" in the system's form.
+    std::string operator/(const std::string& name) const { return FPath + NativeName("/" + name); }
 
 private:
     std::string FPath;
@@ -44,8 +48,6 @@ std::string ListTree(const std::string& dir);
 bool ChildSeesVariable(const std::string& name);
 // The tests run with the rights of root (Unix); false on Windows.
 bool RunningAsRoot();
-// A relative name written with "/" as this system writes it ("\\" between the parts on Windows).
-std::string NativeName(const std::string& name);
 // Sets or removes a variable of the process's environment.
 void SetEnv(const std::string& name, const std::string& value);
 void UnsetEnv(const std::string& name);
