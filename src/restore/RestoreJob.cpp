@@ -25,8 +25,6 @@ namespace {
 constexpr std::chrono::milliseconds kPumpSlice(20);
 constexpr std::chrono::milliseconds kPauseRound(100);
 
-// The worker's block buffer: 512 KiB, or less for a small file, which then still moves in one
-// block (a buffer of 512 KiB per small file would be a fresh memory mapping each time).
 // A file taken from the read-ahead goes back to it whichever way its turn ends.
 struct TReadAheadLease {
     TSmallReadAhead& Reader;
@@ -35,6 +33,8 @@ struct TReadAheadLease {
     void Return() { Reader.GiveBack(std::move(File)); }
 };
 
+// The worker's block buffer: 512 KiB, or less for a small file, which then still moves in one
+// block (a buffer of 512 KiB per small file would be a fresh memory mapping each time).
 uint32_t BufferFor(int64_t size) {
     uint32_t n = 64 * 1024;
     while (n < kWorkerBufSize && static_cast<int64_t>(n) < size) n *= 2;
