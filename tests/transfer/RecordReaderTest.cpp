@@ -85,6 +85,19 @@ TEST(RecordReader, VerifyReadsWhatWasNotAskedFor) {
     }
 }
 
+// A record whose source gives out before its end: what comes is the start of the plain text, and
+// the code does not match.
+void ExpectCutShort(const std::vector<uint8_t>& plain, const std::vector<uint8_t>& record, TStream& source,
+                    TRecordRead how) {
+    TEncryption engine("record password", 0, 64 * 1024);
+    TRecordReader r(engine, source, static_cast<int64_t>(record.size()), how);
+    ASSERT_TRUE(r.Open());
+    const auto got = ReadAll(r);
+    ASSERT_LT(got.size(), plain.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), plain.begin()));
+    EXPECT_FALSE(r.Verify());
+}
+
 // The consumer stops early and leaves a record whose source ends before its data does: the blocks
 // read so far are handed out, then nothing more, and the code does not match.
 TEST(RecordReader, ASourceEndingEarlyFailsTheCode) {
@@ -93,14 +106,8 @@ TEST(RecordReader, ASourceEndingEarlyFailsTheCode) {
     const size_t cut = record.size() - 1024 * 1024 - 3;
     for (const TWay& way : kWays) {
         SCOPED_TRACE(way.Name);
-        TEncryption engine("record password", 0, 64 * 1024);
         TSpanStream source(record.data(), cut);
-        TRecordReader r(engine, source, static_cast<int64_t>(record.size()), way.How);
-        ASSERT_TRUE(r.Open());
-        const auto got = ReadAll(r);
-        ASSERT_LT(got.size(), plain.size());
-        EXPECT_TRUE(std::equal(got.begin(), got.end(), plain.begin()));
-        EXPECT_FALSE(r.Verify());
+        ExpectCutShort(plain, record, source, way.How);
     }
 }
 
@@ -129,14 +136,8 @@ TEST(RecordReader, ASourceFailingPartWayFailsTheCode) {
     for (const TWay& way : kWays) {
         if (way.How == TRecordRead::rrDirect) continue;  // there the consumer's own read throws
         SCOPED_TRACE(way.Name);
-        TEncryption engine("record password", 0, 64 * 1024);
         TFailingAfter source(record, 4 * 1024 * 1024 + 99);
-        TRecordReader r(engine, source, static_cast<int64_t>(record.size()), way.How);
-        ASSERT_TRUE(r.Open());
-        const auto got = ReadAll(r);
-        ASSERT_LT(got.size(), plain.size());
-        EXPECT_TRUE(std::equal(got.begin(), got.end(), plain.begin()));
-        EXPECT_FALSE(r.Verify());
+        ExpectCutShort(plain, record, source, way.How);
     }
 }
 
