@@ -55,17 +55,23 @@ bool SystemRefusesWritingReadOnly(const std::string& probe) {
     return !h;
 }
 
+// The three times the tests set, valid.
+TFileTimes KnownTimes() {
+    TFileTimes times;
+    times.Valid = true;
+    times.CreationTime = kCreation;
+    times.LastAccessTime = kAccess;
+    times.LastWriteTime = kWrite;
+    return times;
+}
+
 }  // namespace
 
 TEST(WindowsFileTimes, WriteAndAccessTimesToTheHundredNanoseconds) {
     qvtest::TempDir tmp;
     const std::string file = tmp / "f.txt";
     qvtest::WriteText(file, "x");
-    TFileTimes times;
-    times.Valid = true;
-    times.CreationTime = kCreation;
-    times.LastAccessTime = kAccess;
-    times.LastWriteTime = kWrite;
+    TFileTimes times = KnownTimes();
     ASSERT_EQ(SetFileTimes(file, times, false, true, false), 0);
     TFileTimes back;
     GetFileTimes(file, false, back);
@@ -95,11 +101,7 @@ TEST(WindowsFileTimes, CreationTimeIsSet) {
         GTEST_SKIP() << "wine: a file's creation time cannot be set (it reads back as the write time)";
     const std::string file = tmp / "f.txt";
     qvtest::WriteText(file, "x");
-    TFileTimes times;
-    times.Valid = true;
-    times.CreationTime = kCreation;
-    times.LastAccessTime = kAccess;
-    times.LastWriteTime = kWrite;
+    TFileTimes times = KnownTimes();
     ASSERT_EQ(SetFileTimes(file, times, false, true, false), 0);
     TFileTimes back;
     GetFileTimes(file, false, back);
