@@ -72,6 +72,12 @@ void TCopyThread::Run() {
     } catch (...) {
         code = sevError + rcReadFailed;
     }
+    // A Stop asked for by the handler of the last report still in flight wins over a failure the
+    // body met in the block after it, as when the worker waited for every report.
+    if (FReported && !FHere) {
+        FChannel.Flush();
+        if (SeverityOf(code) == sevError && UserBreak()) code = rcUserBreak;
+    }
     ReleaseStreams();
     Finish(code);
 }
@@ -96,7 +102,21 @@ void TCopyThread::Finish(TResultCode code) {
 }
 
 void TCopyThread::ReportProgress(TFileAction action, int64_t count, bool speedLimit) {
+    if (!FChannel.HasHandler()) return;
+    if (FReported && !FHere) {
+        // The worker runs one block ahead of the handler: a Pause or Stop that the handler of the
+        // previous report asked for must hold or drop this one, as if the worker had waited there.
+        FChannel.Flush();
+        FGate.Pass(FUserBreak);
+        if (UserBreak()) return;
+    }
+    FReported = true;
     FChannel.Report(action, count, speedLimit);
+}
+
+bool TCopyThread::StoppedAtLastReport() {
+    if (FReported && !FHere) FChannel.Flush();
+    return UserBreak();
 }
 
 void TCopyThread::CancelThread() {
@@ -230,8 +250,8 @@ TResultCode TCopyThread::CopyBlocks(TStream& source, int64_t length, bool speedL
         ReportProgress(action, count ? count() : UTotal, speedLimit);
         if (FKeepCrc) FCrc = Crc32Update(FCrc, block, got);
         code = out.Put(got);
-        if (UserBreak()) code = rcUserBreak;
         left -= static_cast<int64_t>(got);
+        if (left > 0 ? UserBreak() : StoppedAtLastReport()) code = rcUserBreak;
     } while (left > 0 && code == 0);
     if (code == 0) code = out.Finish();
     if (code != 0 && code != rcUserBreak) FSysError = out.OsError();
@@ -275,8 +295,8 @@ TResultCode TCopyThread::CopyLentBlocks(TLendingSource& lender, std::span<const 
         }
         UTotal += static_cast<int64_t>(got);
         ReportProgress(action, count ? count() : UTotal, speedLimit);
-        if (UserBreak()) return rcUserBreak;
         left -= static_cast<int64_t>(got);
+        if (left > 0 ? UserBreak() : StoppedAtLastReport()) return rcUserBreak;
     } while (left > 0);
     return 0;
 }
@@ -314,7 +334,7 @@ TResultCode TCopyThread::CopyFileData(int64_t length) {
         done += n;
         UTotal = done;
         ReportProgress(acCopy, UTotal, true);
-        if (UserBreak()) return rcUserBreak;
+        if (done < length ? UserBreak() : StoppedAtLastReport()) return rcUserBreak;
     }
     return 0;
 }
@@ -329,7 +349,7 @@ TResultCode TCopyThread::WriteSourceData() {
     }
     UTotal = static_cast<int64_t>(FSourceData.size());
     ReportProgress(acCopy, UTotal, true);
-    if (UserBreak()) return rcUserBreak;
+    if (StoppedAtLastReport()) return rcUserBreak;
     return 0;
 }
 
@@ -368,7 +388,7 @@ TResultCode TCopyThread::InflateBlocks(TStream& source, bool speedLimit, int64_t
         }
         TResultCode code = out.Put(got);
         if (code == 0) UTotal += static_cast<int64_t>(got);
-        if (code == 0 && UserBreak()) code = rcUserBreak;
+        if (code == 0 && (got < FBufSize ? StoppedAtLastReport() : UserBreak())) code = rcUserBreak;
         if (code == 0 && got < FBufSize) code = out.Finish();
         if (code != 0 && code != rcUserBreak) FSysError = out.OsError();
         if (code != 0 || got < FBufSize) return code;

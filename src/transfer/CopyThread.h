@@ -100,7 +100,10 @@ public:
     void SetSourceData(std::span<const uint8_t> data, std::unique_ptr<TPendingFile> written = nullptr);
 
     // The handler runs on the owner's thread, inside ServeFor/WaitFor, one report at a time and in
-    // order; the worker waits until it has returned. Set before Start. The engine's own reports
+    // order. The worker goes on with its next block meanwhile, but posts no further report before
+    // the handler has returned: a Pause from the handler holds the next report at the gate, a Stop
+    // drops it, and a Stop from the last report's handler still ends the body with a user break.
+    // Every report has been handled before Done. Set before Start. The engine's own reports
     // (if an engine is used) arrive through the same handler.
     void SetOnProgress(TProgressEvent handler);
 
@@ -189,6 +192,9 @@ protected:
     bool Cancelled();
     bool Probing() const { return FTarget.Use == TTargetUse::tuProbe; }
     bool UserBreak() const { return FUserBreak.load(std::memory_order_acquire); }
+    // Worker side, after the last block of a loop: waits until its report has been handled; true
+    // when the worker has been cancelled by then.
+    bool StoppedAtLastReport();
 
     std::string SourceName;
     TTargetName FTarget;
@@ -224,6 +230,7 @@ private:
     std::atomic<TResultCode> FError{0};
     bool FHere = false;  // the body runs on the owner's thread
     bool FProbeReached = false;  // a probe got to the first data block
+    bool FReported = false;  // worker side: a report has been posted
     TPauseGate FGate;
     TProgressChannel FChannel;
     TWorkerHostLease FHost;  // the thread running the body, from Start until it has ended

@@ -2,6 +2,13 @@
 
 namespace qv {
 
+void TProgressChannel::Flush() {
+    if (FDirect || !FHandler) return;
+    std::unique_lock lock(FLock);
+    if (!FPending || FClosed) return;
+    FWorkerWake.wait(lock, [this] { return !FPending || FClosed; });
+}
+
 void TProgressChannel::Report(TFileAction action, int64_t count, bool speedLimit) {
     if (!FHandler) return;
     if (FDirect) {
@@ -9,7 +16,8 @@ void TProgressChannel::Report(TFileAction action, int64_t count, bool speedLimit
         return;
     }
     {
-        std::lock_guard lock(FLock);
+        std::unique_lock lock(FLock);
+        FWorkerWake.wait(lock, [this] { return !FPending || FClosed; });
         if (FClosed) return;
         FAction = action;
         FCount = count;
@@ -18,11 +26,11 @@ void TProgressChannel::Report(TFileAction action, int64_t count, bool speedLimit
     }
     // Woken outside the lock, so the owner does not wake only to wait for it.
     FOwnerWake.notify_one();
-    std::unique_lock lock(FLock);
-    FWorkerWake.wait(lock, [this] { return !FPending || FClosed; });
 }
 
 void TProgressChannel::MarkDone() {
+    // The owner's wait ends on done: the last report must have been served by then.
+    Flush();
     {
         std::lock_guard lock(FLock);
         FDone.store(true, std::memory_order_release);
