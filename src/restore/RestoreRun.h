@@ -15,6 +15,11 @@
 
 namespace qv {
 
+// How many items of a list the key look-ahead runs ahead of the one being restored: enough to
+// keep the helper busy while the run's thread works through one file, few enough that keys for
+// items the run passes over (kept targets, skipped files) cost little.
+inline constexpr size_t kKeysAhead = 4;
+
 struct TRestoreJob::TRun {
     TRunKind Kind = TRunKind::rkRestore;
     // The target folder, opened once (restore and plan); null when it cannot be opened, and for the
@@ -29,7 +34,7 @@ struct TRestoreJob::TRun {
     TItemCounts Items;
     // Keys of the run's next encrypted items, derived on a helper thread; what it holds goes with
     // the run (and the engines wipe their keys when they go).
-    TKeyLookAhead Ahead;
+    TKeyLookAhead Ahead{kKeysAhead};
     // The next small plain files of a restore, read on a second thread (mode Directory).
     TSmallReadAhead Reader;
     // The folder the run goes to next, listed before it gets there, and how far into the listing
@@ -81,11 +86,6 @@ inline TMessage MakeMessage(TMessageId id, std::string text, std::string path = 
     m.Code = code;
     return m;
 }
-
-// How many items of a list the key look-ahead runs ahead of the one being restored: enough to
-// keep the helper busy while the run's thread works through one file, few enough that keys for
-// items the run passes over (kept targets, skipped files) cost little.
-inline constexpr size_t kKeysAhead = 4;
 
 template <class Expect>
 void TRestoreJob::FeedAhead(size_t& next, size_t current, size_t count, Expect expect) {

@@ -39,7 +39,9 @@ void TKeyLookAhead::Add(TItem item) {
     if (!item.Keys) return;
     {
         std::lock_guard lock(FLock);
+        item.Number = ++FQueued;
         FQueue.push_back(std::move(item));
+        if (FWindow > 0 && FQueue.size() > FWindow) FQueue.pop_front();
     }
     FChanged.notify_all();
     if (FStarted) return;
@@ -94,7 +96,12 @@ void TKeyLookAhead::Helper() {
 void TKeyLookAhead::Derive(const TItem& item) {
     uint8_t salt[kMaxSaltLength];
     const size_t length = static_cast<size_t>(item.Keys->SaltLength());
-    if (ReadSalt(item, salt, length)) item.Keys->DeriveAhead(salt);
+    if (ReadSalt(item, salt, length) && !Passed(item)) item.Keys->DeriveAhead(salt);
+}
+
+bool TKeyLookAhead::Passed(const TItem& item) const {
+    std::lock_guard lock(FLock);
+    return FWindow > 0 && FQueued - item.Number >= FWindow;
 }
 
 bool TKeyLookAhead::ReadSalt(const TItem& item, uint8_t* salt, size_t length) {

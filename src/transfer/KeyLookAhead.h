@@ -10,6 +10,11 @@
 // The run's thread queues items in the run's order, a few ahead of the one it restores (the helper
 // runs through the queue as fast as it can). Clear and destruction drop what has not begun and wait
 // for the item in progress.
+//
+// With a window of n, the caller queues no item more than n ahead of the one it restores, so only
+// the last n queued can still be ahead of it: older ones are dropped unread, and one that falls
+// behind while its salt is read is not derived. A helper that lost its core for a while would
+// otherwise derive keys the run has already derived itself, and pushed out of the cache.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +33,8 @@ class TStream;
 
 class TKeyLookAhead {
 public:
-    TKeyLookAhead() = default;
+    // `window`: how far ahead of the one restored the caller queues at most (0: no limit).
+    explicit TKeyLookAhead(size_t window = 0) : FWindow(window) {}
     ~TKeyLookAhead();
     TKeyLookAhead(const TKeyLookAhead&) = delete;
     TKeyLookAhead& operator=(const TKeyLookAhead&) = delete;
@@ -52,15 +58,20 @@ private:
         bool Member = false;
         TPkHeader Entry;
         std::shared_ptr<TKeyCache> Keys;
+        uint64_t Number = 0;  // its place in the order of queueing
     };
     void Add(TItem item);
     void Helper();
     void Derive(const TItem& item);
     bool ReadSalt(const TItem& item, uint8_t* salt, size_t length);
+    // The run has gone past it: more than the window was queued after it.
+    bool Passed(const TItem& item) const;
 
     mutable std::mutex FLock;
     std::condition_variable FChanged;
+    const size_t FWindow;
     std::deque<TItem> FQueue;  // under FLock
+    uint64_t FQueued = 0;      // items queued so far (under FLock)
     bool FBusy = false;        // the helper works on an item (under FLock)
     bool FStop = false;        // under FLock
     bool FStarted = false;     // a helper runs (caller's side)
