@@ -87,4 +87,31 @@ TEST_F(KeyLookAheadTest, MembersOfAnArchiveFindTheirKeysDerivedAhead) {
     EXPECT_EQ(idle.Waiting(), 0u);
 }
 
+TEST_F(KeyLookAheadTest, AWindowKeepsOnlyTheLastItemsQueued) {
+    // The run queues each item a window ahead of the one it restores: whatever the helper has not
+    // begun beyond the last few is behind the run, and is dropped. Every file restores all the same.
+    TEncryption writer(kPassword, 0, 64 * 1024);
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) {
+        const std::string plain = Src("w" + std::to_string(i));
+        WriteAll(plain, MakeData(1500 + 100 * i, 40 + i));
+        ASSERT_TRUE(WriteEncBackup(plain, plain + ".enc", writer));
+        files.push_back(plain + ".enc");
+    }
+    TEncryption engine(kPassword, 0, 64 * 1024);
+    const size_t window = 2;
+    TKeyLookAhead ahead(window);
+    for (const std::string& f : files) {
+        ahead.ExpectFile(f, false, engine.KeyCache());
+        EXPECT_LE(ahead.Waiting(), window);
+    }
+    ahead.Drain();
+    for (size_t i = 0; i < files.size(); ++i) {
+        TDecryptThread w(files[i], To("w" + std::to_string(i)), &engine);
+        EXPECT_EQ(w.RunHere(), 0u) << files[i];
+        EXPECT_EQ(ReadAll(Out("w" + std::to_string(i))), MakeData(1500 + 100 * i, static_cast<uint32_t>(40 + i)));
+    }
+    EXPECT_EQ(engine.KeyCache()->ReadyCount(), 0) << "every key taken and wiped";
+}
+
 }  // namespace
