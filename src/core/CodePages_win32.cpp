@@ -62,8 +62,14 @@ bool ConvertWithSystem(std::string_view in, const std::string& from, const std::
     const BOOL noDefault = toCp == CP_UTF8;
     int m = 0;
     if (n > 0) {
-        m = WideCharToMultiByte(toCp, 0, wide.data(), n, out.data(), static_cast<int>(out.size()),
-                                noDefault ? nullptr : "?", nullptr);
+        // No "best fit" ("ü" as "u" in CP1251): a character the code page lacks becomes '?', as iconv does.
+        auto convert = [&](DWORD flags) {
+            return WideCharToMultiByte(toCp, flags, wide.data(), n, out.data(), static_cast<int>(out.size()),
+                                       noDefault ? nullptr : "?", nullptr);
+        };
+        m = convert(noDefault ? 0 : WC_NO_BEST_FIT_CHARS);
+        // A few code pages (the ISO-2022 and EBCDIC families) take no flags.
+        if (m == 0 && !noDefault && GetLastError() == ERROR_INVALID_FLAGS) m = convert(0);
     }
     SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
     out.resize(static_cast<size_t>(m > 0 ? m : 0));

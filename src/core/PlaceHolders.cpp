@@ -1,6 +1,7 @@
 // Expansion of the placeholder tokens. A value is computed only when its token occurs.
 #include "core/PlaceHolders.h"
 
+#include "core/PathText.h"
 #include "core/SysInfo.h"
 
 namespace qv {
@@ -18,7 +19,7 @@ std::string Folder(int csidl) { return GetSpecialFolder(csidl); }
 
 std::string ProgramFolder() {
     std::string path = PrgPath();
-    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.size() > 1 && path.back() == PathDelim) path.pop_back();
     return path;
 }
 

@@ -7,12 +7,12 @@ namespace qv {
 namespace {
 bool IsDelim(char c) { return c == '/' || c == '\\'; }
 
-// Calls `part(component, last)` for every component between `delim`s; stops at the first false.
+// Calls `part(component, last)` for every component between delimiters; stops at the first false.
 template <typename Part>
-bool EachComponent(std::string_view path, char delim, Part part) {
+bool EachComponent(std::string_view path, std::string_view delims, Part part) {
     size_t start = 0;
     for (;;) {
-        const size_t end = path.find(delim, start);
+        const size_t end = path.find_first_of(delims, start);
         const bool last = end == std::string_view::npos;
         if (!part(path.substr(start, last ? std::string_view::npos : end - start), last)) return false;
         if (last) return true;
@@ -66,7 +66,14 @@ std::string ToNativeRelative(std::string_view name) {
 
 bool IsNativeRelativePath(std::string_view path) {
     if (path.empty() || path.find('\0') != std::string_view::npos) return false;
-    return EachComponent(path, PathDelim, [&](std::string_view part, bool last) {
+#ifdef _WIN32
+    // Windows takes "/" as a delimiter too, and a ":" names a drive or a stream.
+    if (path.find(':') != std::string_view::npos) return false;
+    constexpr std::string_view delims = "\\/";
+#else
+    constexpr std::string_view delims = "/";
+#endif
+    return EachComponent(path, delims, [&](std::string_view part, bool last) {
         if (part.empty()) return last && part.data() != path.data();  // only after a final delimiter
         return part != "." && part != "..";
     });

@@ -22,7 +22,8 @@ std::string ToNativeRelative(std::string_view name);
 
 // The form of every relative path below the target folder, whatever its origin: "/" delimits the
 // components, none of which is empty (one trailing delimiter allowed), "." or ".."; no NUL. Every
-// other byte belongs to a name ("a\b", "a:b" and control characters are names on this system).
+// other byte belongs to a name ("a\b", "a:b" and control characters are names on POSIX systems; on
+// Windows "\" and "/" both delimit and no ":" is allowed).
 // The empty path (the target folder itself) is not one.
 bool IsNativeRelativePath(std::string_view path);
 

@@ -25,12 +25,12 @@ std::string ReadText(DWORD size, Read read) {
     return WideToUtf8(buffer);
 }
 
-// The environment text with its variables expanded, into a buffer of 1024 characters; `ok` is false
-// when the call fails.
+// The value of one environment variable written as "%NAME%", into a buffer of 1024 characters; `ok` is
+// false when the call fails or the variable is not set (the text then comes back unexpanded).
 std::string Expand(const wchar_t* text, bool& ok) {
     wchar_t buffer[1024];
     const DWORD n = ExpandEnvironmentStringsW(text, buffer, 1024);
-    ok = n != 0 && n <= 1024;
+    ok = n != 0 && n <= 1024 && buffer[0] != L'%';
     return ok ? WideToUtf8(buffer) : std::string();
 }
 
@@ -121,8 +121,7 @@ std::string GetLocalComputerName() {
 std::string GetProfileDir() {
     bool ok = false;
     const std::string dir = Expand(L"%USERPROFILE%", ok);
-    if (!ok || dir.empty() || dir.front() == '%') return GetWindowsDir();
-    return dir;
+    return ok && !dir.empty() ? dir : GetWindowsDir();
 }
 
 std::string GetAllUsersDir() {

@@ -2,6 +2,7 @@
 #include "core/DisplayText.h"
 #include "core/SysInfo.h"
 #include "core/VersionInfo.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 using namespace qv;
+using qvtest::NativeName;
 
 namespace {
 
@@ -83,12 +85,14 @@ TEST(DeleteText, RemovesByOneBasedIndex) {
 
 TEST(ShortenPathChars, RemovesWholeDirectoriesNextToTheName) {
     EXPECT_EQ(ShortenPathChars("C:\\Users\\Me\\Documents\\Backup\\file.txt", 30, '\\'), "C:\\Users\\Me\\...\\file.txt");
-    EXPECT_EQ(ShortenPathChars("/home/me/Documents/Backup/file.txt", 30), "/home/me/.../file.txt");
-    EXPECT_EQ(ShortenPathChars("/home/me/Documents/Backup/file.txt", 40), "/home/me/Documents/Backup/file.txt");
+    EXPECT_EQ(ShortenPathChars("/home/me/Documents/Backup/file.txt", 30, '/'), "/home/me/.../file.txt");
+    EXPECT_EQ(ShortenPathChars("/home/me/Documents/Backup/file.txt", 40, '/'), "/home/me/Documents/Backup/file.txt");
     // The nearest directory goes first.
-    EXPECT_EQ(ShortenPathChars("/a/b/c/d/name.txt", 17), "/a/b/.../name.txt");
+    EXPECT_EQ(ShortenPathChars("/a/b/c/d/name.txt", 17, '/'), "/a/b/.../name.txt");
     // Characters, not bytes.
-    EXPECT_EQ(ShortenPathChars("/Ä/Öffentlich/Übersicht/Äpfel.txt", 20), "/Ä/.../Äpfel.txt");
+    EXPECT_EQ(ShortenPathChars("/Ä/Öffentlich/Übersicht/Äpfel.txt", 20, '/'), "/Ä/.../Äpfel.txt");
+    // The system's delimiter by default.
+    EXPECT_EQ(ShortenPathChars(NativeName("/a/b/c/d/name.txt"), 17), NativeName("/a/b/.../name.txt"));
 }
 
 TEST(ShortenPathChars, LengthBoundaryAtMax) {
@@ -118,10 +122,11 @@ TEST(DropFirstDir, StepByStep) {
     EXPECT_EQ(DropFirstDir("\\...\\Sub\\", '\\'), "\\...\\");
     EXPECT_EQ(DropFirstDir("...\\", '\\'), "");
     EXPECT_EQ(DropFirstDir("\\", '\\'), "");
-    EXPECT_EQ(DropFirstDir("a/b/"), ".../b/");
+    EXPECT_EQ(DropFirstDir("a/b/", '/'), ".../b/");
+    EXPECT_EQ(DropFirstDir(NativeName("a/b/")), NativeName(".../b/"));
     EXPECT_EQ(DropFirstDir("nodelimiter"), "");
     // A folder whose name begins with a dot is dropped whole, like any other.
-    EXPECT_EQ(DropFirstDir("/.a/b/c/"), "/.../b/c/");
+    EXPECT_EQ(DropFirstDir("/.a/b/c/", '/'), "/.../b/c/");
 }
 
 TEST(ShortenPathToWidth, NarrowsUntilItFits) {
@@ -134,17 +139,18 @@ TEST(ShortenPathToWidth, NarrowsUntilItFits) {
         EXPECT_EQ(ShortenPathToWidth(path, chars, static_cast<int>(steps[i].size()), '\\'), steps[i]) << i;
     EXPECT_EQ(ShortenPathToWidth(path, chars, 3, '\\'), "file.txt");  // the name alone stays
     EXPECT_EQ(ShortenPathToWidth("averyveryverylongname.txt", chars, 5, '\\'), "averyveryverylongname.txt");
-    EXPECT_EQ(ShortenPathToWidth("/home/me/Data/file.txt", chars, 17), "/.../file.txt");
-    EXPECT_EQ(ShortenPathToWidth("/home/me/Data/file.txt", chars, 100), "/home/me/Data/file.txt");
+    EXPECT_EQ(ShortenPathToWidth("/home/me/Data/file.txt", chars, 17, '/'), "/.../file.txt");
+    EXPECT_EQ(ShortenPathToWidth(NativeName("/home/me/Data/file.txt"), chars, 17), NativeName("/.../file.txt"));
+    EXPECT_EQ(ShortenPathToWidth("/home/me/Data/file.txt", chars, 100, '/'), "/home/me/Data/file.txt");
 }
 
 TEST(ShortenPathToWidth, EndsEvenWithAMeasureThatNeverFits) {
     const TTextWidth huge = [](std::string_view) { return 1000000; };
-    EXPECT_EQ(ShortenPathToWidth("/a/b/c/d/e/f.txt", huge, 10), "f.txt");
+    EXPECT_EQ(ShortenPathToWidth(NativeName("/a/b/c/d/e/f.txt"), huge, 10), "f.txt");
     EXPECT_EQ(ShortenPathToWidth("C:x", huge, 1, '\\'), "x");
-    // On this system a colon is part of a name.
-    EXPECT_EQ(ShortenPathToWidth("a:b.txt", huge, 1), "a:b.txt");
-    EXPECT_EQ(ShortenPathToWidth("/d/C:x/a:b.txt", huge, 1), "a:b.txt");
+    // With "/" as the delimiter a colon is part of a name.
+    EXPECT_EQ(ShortenPathToWidth("a:b.txt", huge, 1, '/'), "a:b.txt");
+    EXPECT_EQ(ShortenPathToWidth("/d/C:x/a:b.txt", huge, 1, '/'), "a:b.txt");
 }
 
 TEST(VersionText, DropsComponents) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 using namespace qv;
 
 TEST(PathText, MakeLongPathExamples) {
@@ -27,8 +29,10 @@ TEST(PathText, MakeLongPathExamples) {
 
 TEST(PathText, AddPathDelim) {
     EXPECT_EQ(AddPathDelim(""), "");
-    EXPECT_EQ(AddPathDelim("/a"), "/a/");
-    EXPECT_EQ(AddPathDelim("/a/"), "/a/");
+    EXPECT_EQ(AddPathDelim("/a", '/'), "/a/");
+    EXPECT_EQ(AddPathDelim("/a/", '/'), "/a/");
+    // The system's delimiter by default.
+    EXPECT_EQ(AddPathDelim(qvtest::NativeName("/a")), qvtest::NativeName("/a/"));
     EXPECT_EQ(AddPathDelim("C:\\a", '\\'), "C:\\a\\");
     EXPECT_EQ(AddPathDelim("C:\\a\\", '\\'), "C:\\a\\");
 }
@@ -90,15 +94,27 @@ TEST(PathText, IsAbsolutePath) {
     EXPECT_TRUE(IsAbsolutePath("\\x", '\\'));
     EXPECT_FALSE(IsAbsolutePath("dir\\x", '\\'));
     EXPECT_FALSE(IsAbsolutePath("", '\\'));
-    EXPECT_TRUE(IsAbsolutePath("/x"));
-    EXPECT_FALSE(IsAbsolutePath("dir/x"));
-    EXPECT_FALSE(IsAbsolutePath("C:x"));  // a relative name on this system
-    EXPECT_FALSE(IsAbsolutePath(""));
+    EXPECT_TRUE(IsAbsolutePath("/x", '/'));
+    EXPECT_FALSE(IsAbsolutePath("dir/x", '/'));
+    EXPECT_FALSE(IsAbsolutePath("C:x", '/'));  // a relative name with "/" as the delimiter
+    EXPECT_FALSE(IsAbsolutePath("", '/'));
+    // The system's rules by default.
+    EXPECT_TRUE(IsAbsolutePath(qvtest::NativeName("/x")));
+    EXPECT_FALSE(IsAbsolutePath(qvtest::NativeName("dir/x")));
+#ifdef _WIN32
+    EXPECT_TRUE(IsAbsolutePath("C:x"));
+#else
+    EXPECT_FALSE(IsAbsolutePath("C:x"));
+#endif
 }
 
 TEST(PathText, ReplaceChar) {
     EXPECT_EQ(ReplaceChar("a/b/c", '/', '-'), "a-b-c");
     EXPECT_EQ(ReplaceChar("", '/', '-'), "");
     EXPECT_EQ(SlashToBackslash("sub/dir/a.txt"), "sub\\dir\\a.txt");
+#ifdef _WIN32
+    EXPECT_EQ(PathDelim, '\\');
+#else
     EXPECT_EQ(PathDelim, '/');
+#endif
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 using namespace qv;
+using qvtest::NativeName;
 
 namespace {
 struct TNameCase {
@@ -73,16 +76,24 @@ TEST(SafeName, ToNativeRelative) {
         {"/x", "/x"},
         {".hidden/./a", ".hidden/a"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ToNativeRelative(c.Stored), c.Native) << c.Stored;
+    for (const auto& c : cases) EXPECT_EQ(ToNativeRelative(c.Stored), NativeName(c.Native)) << c.Stored;
 }
 
 TEST(SafeName, NativeRelativePaths) {
-    const TNameCase cases[] = {
-        {"a.txt", true},      {"sub/a.txt", true},   {"dir/", true},       {"a\\b", true},
-        {"C:\\x", true},      {"a:b", true},         {"a\nb", true},       {"..\\x", true},
-        {"...", true},        {"", false},           {"/x", false},        {"a//b", false},
-        {"./x", false},       {"a/.", false},        {"../x", false},      {"a/..", false},
-        {"/", false},         {std::string("a\0b", 3), false},
+    const struct {
+        std::string Name;
+        bool Posix, Windows;  // where "\\" and "/" both delimit and ":" names a drive or a stream
+    } cases[] = {
+        {"a.txt", true, true},      {"sub/a.txt", true, true}, {"dir/", true, true},    {"a\\b", true, true},
+        {"C:\\x", true, false},     {"a:b", true, false},      {"a\nb", true, true},    {"..\\x", true, false},
+        {"...", true, true},        {"", false, false},        {"/x", false, false},    {"a//b", false, false},
+        {"./x", false, false},      {"a/.", false, false},     {"../x", false, false},  {"a/..", false, false},
+        {"/", false, false},        {"\\x", true, false},      {"a\\\\b", true, false}, {"sub\\", true, true},
+        {std::string("a\0b", 3), false, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsNativeRelativePath(c.Name), c.Safe) << "path: " << c.Name;
+#ifdef _WIN32
+    for (const auto& c : cases) EXPECT_EQ(IsNativeRelativePath(c.Name), c.Windows) << "path: " << c.Name;
+#else
+    for (const auto& c : cases) EXPECT_EQ(IsNativeRelativePath(c.Name), c.Posix) << "path: " << c.Name;
+#endif
 }
