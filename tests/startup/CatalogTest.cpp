@@ -209,10 +209,13 @@ std::string PoPath(const std::string& domain, const std::string& lang) {
 // Every catalog of the source tree: "domain/lang" -> path.
 std::map<std::string, std::string> AllCatalogs() {
     std::map<std::string, std::string> out;
-    std::string list;
-    Run("cd " + Quote(SourceRoot() + "/po") + " && ls */*.po 2>/dev/null", &list);
-    std::istringstream names(list);
-    for (std::string name; names >> name;) out[name.substr(0, name.size() - 3)] = SourceRoot() + "/po/" + name;
+    const std::string po = SourceRoot() + "/po/";
+    for (const std::string& domain : qvtest::ListNames(po)) {
+        for (const std::string& file : qvtest::ListNames(po + domain)) {
+            if (file.size() > 3 && file.compare(file.size() - 3, 3, ".po") == 0)
+                out[domain + "/" + file.substr(0, file.size() - 3)] = po + domain + "/" + file;
+        }
+    }
     return out;
 }
 

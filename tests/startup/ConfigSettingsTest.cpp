@@ -9,6 +9,7 @@
 #include <ctime>
 
 using namespace qv;
+using qvtest::NativeLines;
 using qvtest::ReadText;
 using qvtest::TempDir;
 using qvtest::WriteText;
@@ -103,16 +104,16 @@ TEST(ConfigSettings, WrittenInTheOrderOfTheTableWithModeAsANumber) {
     s.DriveID = "LwE";
     ASSERT_TRUE(WriteConfigSettings(dir / "a.ini", s));
     EXPECT_EQ(ReadText(dir / "a.ini"),
-              "[Config]\nTop=100\nLeft=120\nHeight=480\nWidth=700\nSplit=201\nSource=/backup\n"
-              "Target=/home/anna/ziel\nMode=2\nReadProtected=1\nUnpack=0\nTimespan=10\nIgnoreDst=1\n"
-              "RestoreDate=41275\nSubDirMask=*.*\nDriveID=LwE\n");
+              NativeLines("[Config]\nTop=100\nLeft=120\nHeight=480\nWidth=700\nSplit=201\nSource=/backup\n"
+                          "Target=/home/anna/ziel\nMode=2\nReadProtected=1\nUnpack=0\nTimespan=10\nIgnoreDst=1\n"
+                          "RestoreDate=41275\nSubDirMask=*.*\nDriveID=LwE\n"));
 
     // A stored 7 reads as From schedule and is written back as 2.
     WriteText(dir / "b.ini", "[Config]\nMode=7\n");
     TConfigSettings read = ReadFrom(dir / "b.ini");
     ASSERT_TRUE(WriteConfigSettings(dir / "b.ini", read));
     EXPECT_EQ(ReadFrom(dir / "b.ini").Mode, TModeSetting::msSchedule);
-    EXPECT_NE(ReadText(dir / "b.ini").find("Mode=2\n"), std::string::npos);
+    EXPECT_NE(ReadText(dir / "b.ini").find(NativeLines("Mode=2\n")), std::string::npos);
 }
 
 TEST(ConfigSettings, AWriteKeepsOtherSectionsAndKeys) {
@@ -124,9 +125,9 @@ TEST(ConfigSettings, AWriteKeepsOtherSectionsAndKeys) {
     s.Target = "/new";
     ASSERT_TRUE(WriteConfigSettings(dir / "a.ini", s));
     const std::string text = ReadText(dir / "a.ini");
-    EXPECT_NE(text.find("[DirDialog]\nHistory0=/a\nTop=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(NativeLines("[DirDialog]\nHistory0=/a\nTop=0\n")), std::string::npos) << text;
     EXPECT_NE(text.find("Legacy=1"), std::string::npos) << text;
-    EXPECT_NE(text.find("[Quorvel]\nLangID=de\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(NativeLines("[Quorvel]\nLangID=de\n")), std::string::npos) << text;
     EXPECT_EQ(ReadFrom(dir / "a.ini").Target, "/new");
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace qv;
+using qvtest::NativeLines;
 using qvtest::ReadText;
 using qvtest::TempDir;
 using qvtest::WriteText;
@@ -75,11 +76,11 @@ TEST(DirDialogSettings, WritesEveryEntryAndKeepsWhatItDoesNotKnow) {
     s.Fileview = true;
     ASSERT_TRUE(WriteDirDialogSettings(ini, "DirDialog", s));
     const std::string text = ReadText(ini);
-    EXPECT_NE(text.find("History15=/n15\n"), std::string::npos) << "every entry is written";
+    EXPECT_NE(text.find(NativeLines("History15=/n15\n")), std::string::npos) << "every entry is written";
     EXPECT_EQ(text.find("History16="), std::string::npos) << "older entries beyond the list go";
-    EXPECT_NE(text.find("Colour=blue\n"), std::string::npos);
-    EXPECT_NE(text.find("Target=/t\n"), std::string::npos);
-    EXPECT_NE(text.find("Fileview=1\n"), std::string::npos);
+    EXPECT_NE(text.find(NativeLines("Colour=blue\n")), std::string::npos);
+    EXPECT_NE(text.find(NativeLines("Target=/t\n")), std::string::npos);
+    EXPECT_NE(text.find(NativeLines("Fileview=1\n")), std::string::npos);
 
     TDirDialogSettings back;
     ReadDirDialogSettings(ini, "DirDialog", back);

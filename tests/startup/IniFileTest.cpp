@@ -10,6 +10,7 @@
 #include <vector>
 
 using namespace qv;
+using qvtest::NativeLines;
 using qvtest::Exists;
 using qvtest::ReadText;
 using qvtest::TempDir;
@@ -131,7 +132,7 @@ TEST(IniFile, MissingUnparsableAndUnreadableFiles) {
     EXPECT_FALSE(Exists(dir / "none.ini"));
     EXPECT_FALSE(FlushIniFile(dir / "none.ini"));
     EXPECT_TRUE(WriteIniString(dir / "none.ini", "Config", "Target", "/t"));
-    EXPECT_EQ(ReadText(dir / "none.ini"), "[Config]\nTarget=/t\n");
+    EXPECT_EQ(ReadText(dir / "none.ini"), NativeLines("[Config]\nTarget=/t\n"));
     EXPECT_TRUE(FlushIniFile(dir / "none.ini"));
 
     // Not a text file: read as empty and left alone by reading and erasing; a write replaces it.
@@ -143,7 +144,7 @@ TEST(IniFile, MissingUnparsableAndUnreadableFiles) {
     EXPECT_TRUE(EraseIniSection(dir / "bin.ini", "Config"));
     EXPECT_EQ(ReadText(dir / "bin.ini"), binary);
     EXPECT_TRUE(WriteIniInteger(dir / "bin.ini", "Config", "Top", 6));
-    EXPECT_EQ(ReadText(dir / "bin.ini"), "[Config]\nTop=6\n");
+    EXPECT_EQ(ReadText(dir / "bin.ini"), NativeLines("[Config]\nTop=6\n"));
 
     // Cannot be read (a folder of that name): nothing is written.
     qvtest::MakeDirs(dir / "dir.ini");

@@ -11,8 +11,15 @@
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
+#include <cstdio>
+
+#include "core/PathText.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "core/WideText_win32.h"
+#endif
 
 using namespace qv;
 using qvtest::ScopedEnv;
@@ -22,25 +29,39 @@ using qvtest::WriteText;
 namespace {
 
 // A private home: no locale variables, the configuration folder inside a temporary folder, the
-// start-up values as before the program set them.
+// start-up values as before the program set them. Windows' application-data folder cannot be moved
+// for a test: there the configuration folder is a sub-folder of its own below it, removed afterwards.
 struct StartFixture : qvtest::TranslatedTest {
     TempDir Home;
     ScopedEnv Env;
-    std::string ConfigDir;  // $XDG_CONFIG_HOME/Quorvel5/
+    std::string SubDir;     // the settings folder's name below the application-data folder
+    std::string ConfigDir;  // the application-data folder + SubDir
     StartFixture() {
+        for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) Env.Unset(v);
+#ifdef _WIN32
+        SubDir = "qvtest-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) + "\\";
+#else
         Env.Set("HOME", Home.Path());
         Env.Set("XDG_CONFIG_HOME", Home / "config");
-        for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) Env.Unset(v);
-        SetAppSubDir(kAppSubDir);
+        SubDir = kAppSubDir;
+#endif
+        SetAppSubDir(SubDir);
         SetCfgFileName(kCfgName);
         SetCurrentLangCode("");
-        ConfigDir = Home / "config/Quorvel5/";
+        ConfigDir = AddPathDelim(GetSpecialFolder(CSIDL_APPDATA)) + SubDir;
         qvtest::MakeDirs(ConfigDir);
     }
     ~StartFixture() override {
         SetCfgFileName("");
         SetCurrentLangCode("");
+        SetAppSubDir(kAppSubDir);
+#ifdef _WIN32
+        qvtest::ClearDir(ConfigDir);
+        RemoveDirectoryW(Utf8ToWide(ConfigDir).c_str());
+#endif
     }
+    // Its name in the form InitProg is handed at start.
+    std::string SubDirArg() const { return SubDir.substr(0, SubDir.size() - 1) + "/"; }
 };
 
 }  // namespace
@@ -88,6 +109,18 @@ TEST(LangCodes, OfWindowsLanguageIdentifiers) {
 }
 
 TEST_F(StartFixture, TheUsersLanguageFromTheLocaleVariables) {
+#ifdef _WIN32
+    // Windows has the user's interface language; the locale variables do not change it.
+    const std::string system = LangCodeOfLanguageId(GetUserDefaultUILanguage());
+    for (const char* lang : {"", "sv_SE.UTF-8", "ja_JP.UTF-8"}) {
+        ScopedEnv env;
+        env.Set("LANG", lang);
+        env.Set("LANGUAGE", lang);
+        std::string code = "x";
+        GetWindowsLangCode(code);
+        EXPECT_EQ(code, system) << lang;
+    }
+#else
     struct Case {
         const char* Variable;
         const char* Value;
@@ -104,23 +137,33 @@ TEST_F(StartFixture, TheUsersLanguageFromTheLocaleVariables) {
         GetWindowsLangCode(code);
         EXPECT_EQ(code, c.Code) << c.Variable << "=" << c.Value;
     }
+#endif
 }
 
 TEST_F(StartFixture, ConfigurationFileFolder) {
+#ifdef _WIN32
+    // A name holding a drive or beginning with "\\" is absolute there.
+    EXPECT_EQ(ConfigFolderOf("C:\\conf\\x.ini"), "C:\\conf\\");
+    EXPECT_EQ(ConfigFolderOf("\\conf"), "\\");
+#else
     EXPECT_EQ(ConfigFolderOf("/conf/x.ini"), "/conf/");
     EXPECT_EQ(ConfigFolderOf("/conf"), "/");
+#endif
     EXPECT_EQ(ConfigFolderOf("conf"), ConfigDir) << "a relative folder is ignored";
     EXPECT_EQ(ConfigFolderOf(""), ConfigDir);
+#ifndef _WIN32
+    // (Windows always knows the folder.)
     Env.Unset("XDG_CONFIG_HOME");
     Env.Unset("HOME");
     EXPECT_EQ(ConfigFolderOf(""), PrgPath()) << "no application-data folder";
+#endif
 }
 
 TEST_F(StartFixture, LanguageFromTheCommandLineOrTheConfigurationFile) {
     TempDir other;
     WriteText(other / "quorvel.cfg", "[Language]\nLangID=Deutsch\n");
     struct Case {
-        const char* CfgText;  // of $XDG_CONFIG_HOME/Quorvel5/quorvel.cfg; nullptr: no file
+        const char* CfgText;  // of ConfigDir's quorvel.cfg; nullptr: no file
         std::vector<std::string> Args;
         const char* Code;
         std::string CfgFile;
@@ -130,13 +173,13 @@ TEST_F(StartFixture, LanguageFromTheCommandLineOrTheConfigurationFile) {
         {"[Language]\nOther=1\n[General]\nLangID=fr\n", {}, "", ConfigDir + "quorvel.cfg"},
         {nullptr, {}, "", ConfigDir + "quorvel.cfg"},
         {"[Language]\nLangID=fr\n", {"/lang:de"}, "de", ConfigDir + "quorvel.cfg"},
-        {"[Language]\nLangID=fr\n", {"/ini:" + other.Path() + "/x.ini"}, "de", other / "quorvel.cfg"},
+        {"[Language]\nLangID=fr\n", {"/ini:" + other / "x.ini"}, "de", other / "quorvel.cfg"},
         {"[Language]\nLangID=fr\n", {"/ini:conf/x.ini"}, "fr", ConfigDir + "quorvel.cfg"},
         {"[Language]\nLangID=../x\n", {}, "", ConfigDir + "quorvel.cfg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.CfgText ? c.CfgText : "no file");
-        ::unlink((ConfigDir + "quorvel.cfg").c_str());
+        std::remove((ConfigDir + "quorvel.cfg").c_str());
         if (c.CfgText) WriteText(ConfigDir + "quorvel.cfg", c.CfgText);
         SetCfgFileName(kCfgName);
         std::string code = "x";
@@ -153,8 +196,8 @@ TEST_F(StartFixture, LanguageFromTheCommandLineOrTheConfigurationFile) {
 
 TEST_F(StartFixture, InitProgChoosesTheLanguageAndSwitchesTheTranslation) {
     WriteText(ConfigDir + "quorvel.cfg", "[Language]\nLangID=de\n");
-    InitProg("Quorvel5/", kCfgName, {"startup-test-domain"}, {});
-    EXPECT_EQ(AppSubDir(), "Quorvel5/");
+    InitProg(SubDirArg(), kCfgName, {"startup-test-domain"}, {});
+    EXPECT_EQ(AppSubDir(), SubDir);
     EXPECT_EQ(CfgFileName(), ConfigDir + "quorvel.cfg");
     EXPECT_EQ(CurrentLangCode(), "de");
     EXPECT_EQ(Translate(kDomainUnits, "Corrupt file"), "Beschädigte Datei");
@@ -164,22 +207,30 @@ TEST_F(StartFixture, InitProgChoosesTheLanguageAndSwitchesTheTranslation) {
     // The command line wins over the file; the locale comes last.
     // InitTranslations hands the chosen code to gettext through LANGUAGE: start each choice without it.
     Env.Unset("LANGUAGE");
-    InitProg("Quorvel5/", kCfgName, {}, {"/lang:fr"});
+    InitProg(SubDirArg(), kCfgName, {}, {"/lang:fr"});
     EXPECT_EQ(CurrentLangCode(), "fr");
     EXPECT_EQ(Translate(kDomainUnits, "Corrupt file"), "Fichier endommagé");
 
-    ::unlink((ConfigDir + "quorvel.cfg").c_str());
+    std::remove((ConfigDir + "quorvel.cfg").c_str());
+#ifdef _WIN32
+    // Then Windows' interface language, which the locale variables do not change.
     Env.Unset("LANGUAGE");
     Env.Set("LANG", "sv_SE.UTF-8");
-    InitProg("Quorvel5/", kCfgName, {}, {});
+    InitProg(SubDirArg(), kCfgName, {}, {});
+    EXPECT_EQ(CurrentLangCode(), LangCodeOfLanguageId(GetUserDefaultUILanguage()));
+#else
+    Env.Unset("LANGUAGE");
+    Env.Set("LANG", "sv_SE.UTF-8");
+    InitProg(SubDirArg(), kCfgName, {}, {});
     EXPECT_EQ(CurrentLangCode(), "sv");
     EXPECT_EQ(Translate(kDomainUnits, "Corrupt file"), "Corrupt file") << "no Swedish catalogs";
 
     Env.Unset("LANGUAGE");
     Env.Set("LANG", "ja_JP.UTF-8");
-    InitProg("Quorvel5/", kCfgName, {}, {});
+    InitProg(SubDirArg(), kCfgName, {}, {});
     EXPECT_EQ(CurrentLangCode(), "");
     EXPECT_EQ(Translate(kDomainUnits, "Corrupt file"), "Corrupt file");
+#endif
 }
 
 TEST(ToolkitCatalogs, FoundForACodeInTheFirstFolderThatHasOne) {
@@ -188,7 +239,7 @@ TEST(ToolkitCatalogs, FoundForACodeInTheFirstFolderThatHasOne) {
     WriteText(a / "qtbase_fr.qm", "a");
     WriteText(b / "qtbase_fr.qm", "b");
     qvtest::MakeDirs(a / "qtbase_sv.qm");  // a folder is no catalog
-    const std::vector<std::string> dirs {"", a.Path(), b.Path() + "/"};
+    const std::vector<std::string> dirs {"", a.Path(), b.Path() + PathDelim};
     EXPECT_EQ(FindToolkitCatalog("de", dirs), b / "qtbase_de.qm");
     EXPECT_EQ(FindToolkitCatalog("fr", dirs), a / "qtbase_fr.qm");
     EXPECT_EQ(FindToolkitCatalog("FR", dirs), a / "qtbase_fr.qm");

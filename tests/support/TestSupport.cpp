@@ -62,6 +62,19 @@ void ClearDir(const std::string& dir) {
     }
 }
 
+std::string NativeLines(const std::string& text) {
+#ifdef _WIN32
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+#else
+    return text;
+#endif
+}
+
 std::vector<std::string> ListNames(const std::string& dir) {
     std::vector<std::string> names;
     std::error_code ec;

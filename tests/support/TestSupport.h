@@ -10,6 +10,9 @@ namespace qvtest {
 // A relative name written with "/" as this system writes it ("\\" between the parts on Windows).
 std::string NativeName(const std::string& name);
 
+// A text with "\n" line ends in the form this system writes its settings files in ("\r\n" on Windows).
+std::string NativeLines(const std::string& text);
+
 // A fresh folder below the user's temporary folder ($TMPDIR or /tmp; GetTempPathW on Windows), removed with
 // everything in it, read-only entries too, when the object goes.
 class TempDir {
