@@ -67,13 +67,10 @@ std::string ToNativeRelative(std::string_view name) {
 bool IsNativeRelativePath(std::string_view path) {
     if (path.empty() || path.find('\0') != std::string_view::npos) return false;
 #ifdef _WIN32
-    // Windows takes "/" as a delimiter too, and a ":" names a drive or a stream.
+    // A ":" names a drive or a stream there.
     if (path.find(':') != std::string_view::npos) return false;
-    constexpr std::string_view delims = "\\/";
-#else
-    constexpr std::string_view delims = "/";
 #endif
-    return EachComponent(path, delims, [&](std::string_view part, bool last) {
+    return EachComponent(path, kNativeDelims, [&](std::string_view part, bool last) {
         if (part.empty()) return last && part.data() != path.data();  // only after a final delimiter
         return part != "." && part != "..";
     });

@@ -27,4 +27,11 @@ std::string ToNativeRelative(std::string_view name);
 // The empty path (the target folder itself) is not one.
 bool IsNativeRelativePath(std::string_view path);
 
+// The delimiters of such a path.
+#ifdef _WIN32
+inline constexpr std::string_view kNativeDelims = "\\/";
+#else
+inline constexpr std::string_view kNativeDelims = "/";
+#endif
+
 }  // namespace qv

@@ -293,12 +293,6 @@ int TTargetDir::SetAttr(std::string_view rel, int attr) const {
     return fchmodat(dir, name.c_str(), mode, 0) == 0 ? 0 : errno;
 }
 
-TFileTime TTargetDir::GetWriteTime(std::string_view rel) const {
-    TFileTimes t;
-    GetTimes(rel, false, t);
-    return t.LastWriteTime;
-}
-
 void TTargetDir::GetTimes(std::string_view rel, bool wantDirectory, TFileTimes& times) const {
     times = TFileTimes{};
     TUniqueFd owned;
@@ -403,16 +397,6 @@ std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relDir,
     return std::make_unique<TPendingFile>(std::move(parts));
 }
 
-std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relPath, int& err) const {
-    size_t cut = relPath.rfind('/');
-    if (cut == std::string_view::npos) return CreatePending(std::string_view(), relPath, err);
-    if (!IsNativeRelativePath(relPath) || cut + 1 == relPath.size()) {
-        err = errUnsafeName;
-        return nullptr;
-    }
-    return CreatePending(relPath.substr(0, cut), relPath.substr(cut + 1), err);
-}
-
 // ---- TPendingFile ----
 
 TPendingFile::TPendingFile(TParts&& parts)
@@ -423,26 +407,16 @@ TPendingFile::TPendingFile(TParts&& parts)
       FStream(std::move(parts.Stream)),
       FUmask(parts.Umask) {}
 
-TPendingFile::~TPendingFile() {
-    if (!FCommitted) Discard();
-}
-
 void TPendingFile::Discard() {
     FStream.reset();
     if (!FTempName.empty()) unlinkat(FDirHandle, FTempName.c_str(), 0);
     FTempName.clear();
 }
 
-TStream& TPendingFile::Stream() { return *FStream; }
 
 int TPendingFile::SetTimes(const TFileTimes& times, bool checkFuture, bool setAll) {
     if (!FStream) return EBADF;
     return StampAt(-1, nullptr, FStream->Handle(), times, checkFuture, setAll);
-}
-
-int TPendingFile::SetAttr(int attr) {
-    FAttr = attr;
-    return 0;
 }
 
 int TPendingFile::CopyAclFrom(const std::string& sourcePath) {

@@ -353,12 +353,6 @@ int TTargetDir::SetAttr(std::string_view rel, int attr) const {
     return WriteAttributes(h.Get(), static_cast<DWORD>(attr));
 }
 
-TFileTime TTargetDir::GetWriteTime(std::string_view rel) const {
-    TFileTimes t;
-    GetTimes(rel, false, t);
-    return t.LastWriteTime;
-}
-
 void TTargetDir::GetTimes(std::string_view rel, bool wantDirectory, TFileTimes& times) const {
     times = TFileTimes{};
     TOwnedHandle owned;
@@ -439,17 +433,6 @@ std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relDir,
     return std::make_unique<TPendingFile>(std::move(parts));
 }
 
-std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relPath, int& err) const {
-    const size_t cut = relPath.find_last_of("/\\");
-    if (cut == std::string_view::npos) return CreatePending(std::string_view(), relPath, err);
-    std::string checked;
-    if (!CheckedRel(relPath, checked) || cut + 1 == relPath.size()) {
-        err = errUnsafeName;
-        return nullptr;
-    }
-    return CreatePending(relPath.substr(0, cut), relPath.substr(cut + 1), err);
-}
-
 // ---- TPendingFile ----
 
 TPendingFile::TPendingFile(TParts&& parts)
@@ -459,10 +442,6 @@ TPendingFile::TPendingFile(TParts&& parts)
       FFinalName(std::move(parts.FinalName)),
       FStream(std::move(parts.Stream)),
       FUmask(parts.Umask) {}
-
-TPendingFile::~TPendingFile() {
-    if (!FCommitted) Discard();
-}
 
 void TPendingFile::Discard() {
     // The temporary file goes with its last handle (a read-only one could not go).
@@ -474,16 +453,10 @@ void TPendingFile::Discard() {
     FTempName.clear();
 }
 
-TStream& TPendingFile::Stream() { return *FStream; }
 
 int TPendingFile::SetTimes(const TFileTimes& times, bool checkFuture, bool setAll) {
     if (!FStream) return ERROR_INVALID_HANDLE;
     return Stamp(FStream->Handle(), times, checkFuture, setAll);
-}
-
-int TPendingFile::SetAttr(int attr) {
-    FAttr = attr;
-    return 0;
 }
 
 int TPendingFile::CopyAclFrom(const std::string& sourcePath) {
