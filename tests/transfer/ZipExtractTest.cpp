@@ -111,7 +111,7 @@ TEST_F(ZipExtractTest, WrongPasswordAndDamagedDataLeaveTheExistingFile) {
 // Stored AES members are written while a second thread computes the code: a flipped byte early,
 // in the middle or at the end of the data still fails the member and keeps the existing file.
 TEST_F(ZipExtractTest, DamagedStoredAesMembersFailTheCode) {
-    if (!HaveTool("7z")) GTEST_SKIP();
+    if (!HavePeer("7z")) GTEST_SKIP();
     const std::string zipName = Tmp / "stored.zip";
     Sh("7z a -tzip -psecret -mem=AES256 -mx0 " + Quote(zipName) + " text.txt random.bin >/dev/null");
     const auto bytes = ReadAll(zipName);
