@@ -20,9 +20,9 @@ namespace {
 
 bool IsZipName(std::string_view name) { return SameText(GetExt(name), "zip"); }
 
-// The last part of a member's stored name.
+// The last part of a member's name (decoded into the system's own delimiter).
 std::string_view LeafOf(std::string_view member) {
-    const size_t cut = member.find_last_of('/');
+    const size_t cut = member.find_last_of(PathDelim);
     return cut == std::string_view::npos ? member : member.substr(cut + 1);
 }
 
@@ -96,7 +96,7 @@ public:
         const auto wanted = [this](std::string_view name) { return !IsZipName(name) && NameMatches(name); };
         if (const int err = ListFolder(path, entries, what, wanted); err != 0) {
             FailPlace(path, TItemKind::ikFolder,
-                      top && err == ENOENT ? TItemCause::icNotFound : TItemCause::icFolderUnreadable, err);
+                      top && IsNoEntryError(err) ? TItemCause::icNotFound : TItemCause::icFolderUnreadable, err);
             if (entries.empty()) return;
         }
         const std::string prefix = AddPathDelim(path);
@@ -294,7 +294,7 @@ TSearchOutcome FindVersions(const std::string& base, const std::string& path, co
     }
     std::vector<TFindData> sets;
     if (const int err = ListFolder(base, sets, TEntryData::edKind); err != 0) {
-        search.FailPlace(base, TItemKind::ikFolder, err == ENOENT ? TItemCause::icNotFound : TItemCause::icFolderUnreadable,
+        search.FailPlace(base, TItemKind::ikFolder, IsNoEntryError(err) ? TItemCause::icNotFound : TItemCause::icFolderUnreadable,
                          err);
         return search.Outcome;
     }

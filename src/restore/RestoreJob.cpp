@@ -450,7 +450,7 @@ TTargetName TRestoreJob::WorkerTarget(TTargetDir* dir, const std::string& relDir
     } else if (FKind == TRunKind::rkPlan) {
         target.Use = TTargetUse::tuProbe;
         // No target folder yet: the restore would make it, so nothing stands in the way there.
-        target.FolderMissing = dir == nullptr && FRun->DirError == ENOENT;
+        target.FolderMissing = dir == nullptr && IsNoEntryError(FRun->DirError);
     }
     return target;
 }

@@ -192,4 +192,6 @@ TEST_F(BackupSearch, VersionsAcrossSetsAndDriveFolders) {
     TCollect none;
     o = FindVersions(Tmp / "no-base", NativeName("C/docs"), TTimeRange{}, none);
     EXPECT_EQ(o.Failed, 1u);
+    ASSERT_EQ(none.Items.size(), 1u);
+    EXPECT_EQ(none.Items[0].Cause, TItemCause::icNotFound) << none.Items[0].SystemText;
 }
