@@ -149,7 +149,7 @@ TEST_F(DirectoryMode, UnsafeMemberNamesAreErrorsNothingLeavesTheTarget) {
     ASSERT_TRUE(Fe.SummaryShown);
     EXPECT_EQ(Fe.SummaryInfo, "1 files copied - 2 errors");
     ASSERT_EQ(Fe.SummaryDetails.size(), 4u);
-    EXPECT_EQ(Fe.SummaryDetails[0], "Error restoring file: " + S("evil.zip") + ":../escape.txt");
+    EXPECT_EQ(Fe.SummaryDetails[0], "Error restoring file: " + S("evil.zip") + ":" + NativeName("../escape.txt"));
     EXPECT_NE(Fe.SummaryDetails[1].find("Unsafe file name"), std::string::npos) << Fe.SummaryDetails[1];
 }
 

@@ -191,7 +191,7 @@ TEST_F(FilesMode, ZipMembersCaseInsensitiveIntoTheirFolders) {
                          "p.zip", S("p.zip")));
     for (const char* archive : {"i.zip", "s.zip", "p.zip"}) {
         ClearDir(Dst);
-        Fe.Files = {S(archive) + "/SUB/a.TXT"};
+        Fe.Files = {S(std::string(archive) + "/SUB/a.TXT")};
         ASSERT_TRUE(Job.Start());
         EXPECT_EQ(ReadAll(D("sub/A.txt")), x) << archive;
         EXPECT_EQ(Job.LastRun().Copied, 1u) << archive;
@@ -206,7 +206,7 @@ TEST_F(FilesMode, EncryptedZipMemberThenEncFileShareOnePassword) {
     ASSERT_TRUE(PeerMake(Tmp / "z", "7z a -tzip -mem=AES256 -pzippw -bd e.zip m.txt", "e.zip", S("e.zip")));
     MakeEnc(Tmp / "z/m.txt", S("n.txt.enc"), "zippw");
     // The password typed at the member serves the ".enc" file too, with an engine made from it.
-    Fe.Files = {S("e.zip") + "/m.txt", S("n.txt.enc")};
+    Fe.Files = {S("e.zip/m.txt"), S("n.txt.enc")};
     Fe.Passwords = {Ok("bad"), Ok("zippw")};
     ASSERT_TRUE(Job.Start());
     EXPECT_EQ(Fe.Prompts.size(), 2u);
@@ -299,9 +299,9 @@ TEST_F(FilesMode, ReadOnlyTargetIsReplacedOnlyByACompleteFile) {
         {S("r.txt"), "r.txt", true, true, true},  // the backup's own read-only attribute
         {S("w.txt"), "w.txt", false, false, true},
         {S("bad.gz"), "bad", true, false, true},
-        {S("m.zip") + "/good.txt", "good.txt", true, true, false},
-        {S("m.zip") + "/good.txt", "good.txt", false, false, true},
-        {S("m.zip") + "/bad.txt", "bad.txt", true, false, true},
+        {S("m.zip/good.txt"), "good.txt", true, true, false},
+        {S("m.zip/good.txt"), "good.txt", false, false, true},
+        {S("m.zip/bad.txt"), "bad.txt", true, false, true},
     };
     for (const TCase& c : cases) {
         const std::string what = c.Source + (c.Protected ? " protected" : " kept");

@@ -55,9 +55,9 @@ TEST_F(ItemRecords, EveryNamedSourceOfModeFilesHasARecord) {
         EXPECT_EQ(r.Kind, c.Kind) << c.Source;
         EXPECT_EQ(r.Code != 0, c.HasCode) << c.Source << " " << r.Code;
         EXPECT_EQ(r.Target, c.Target.empty() ? "" : D(c.Target)) << c.Source;
-        EXPECT_EQ(r.Archive.empty(), c.Source.find(".zip/") == std::string::npos) << c.Source;
+        EXPECT_EQ(r.Archive.empty(), c.Source.find(NativeName(".zip/")) == std::string::npos) << c.Source;
     }
-    EXPECT_EQ(ItemOf(S("a.zip/sub/m.txt"))->Member, "sub/m.txt");
+    EXPECT_EQ(ItemOf(S("a.zip/sub/m.txt"))->Member, NativeName("sub/m.txt"));
     EXPECT_EQ(ItemOf(S("plain.txt"))->Size, 3000);
     EXPECT_EQ(ItemOf(S("packed.txt.gz"))->Size, 3000);
     // The window's summary stays as it was: only the unreadable archive is a counted error.

@@ -168,7 +168,9 @@ TEST_F(LookRuns, VerifyReportsEveryDamagedFileAndWritesNothing) {
     WriteAll(S("cut.txt.gz"), gz);
     auto gze = ReadAll(S("sub/good.txt.gze"));
     gze[gze.size() / 2] ^= 0x40;
-    WriteAll(S("sub/flipped.txt.gze"), gze);
+    // Selected after the folder, so it is checked after the sound encrypted files in whatever order the
+    // system lists a folder: the prompts' answers go in that order.
+    WriteAll(Tmp / "flipped.txt.gze", gze);
     // An archive by Python's zipfile with one member whose data no longer matches its CRC.
     {
         TempDir work;
@@ -181,7 +183,7 @@ TEST_F(LookRuns, VerifyReportsEveryDamagedFileAndWritesNothing) {
     }
     Fe.Mode = TRestoreMode::rmFiles;
     Fe.Target = Tmp / "never-made";
-    Fe.Files = {Src, Tmp / "arch.zip"};
+    Fe.Files = {Src, Tmp / "flipped.txt.gze", Tmp / "arch.zip"};
     // A damaged record fails its check as a wrong password would: the run asks again, and the
     // answer is the terminal's when it has no other password.
     Fe.Passwords = {{TPasswordResult::prOK, "pw"}, {TPasswordResult::prSkip, "", TItemCause::icWrongPassword}};
@@ -193,7 +195,7 @@ TEST_F(LookRuns, VerifyReportsEveryDamagedFileAndWritesNothing) {
     const std::map<std::string, TItemState> expected = {
         {S("plain.txt"), TItemState::isRestored},          {S("good.txt.gz"), TItemState::isRestored},
         {S("cut.txt.gz"), TItemState::isFailed},           {S("sub/good.txt.gze"), TItemState::isRestored},
-        {S("sub/good.txt.enc"), TItemState::isRestored},   {S("sub/flipped.txt.gze"), TItemState::isFailed},
+        {S("sub/good.txt.enc"), TItemState::isRestored},   {Tmp / "flipped.txt.gze", TItemState::isFailed},
         {Tmp / "arch.zip/ok.txt", TItemState::isRestored}, {Tmp / "arch.zip/bad.txt", TItemState::isFailed}};
     EXPECT_EQ(states, expected) << Fe.Dump();
     // The window counts no failure that came as the answer to a password prompt.
@@ -219,7 +221,7 @@ TEST_F(LookRuns, ListOfAScheduleNamesTheChosenSet) {
     for (const auto& i : Fe.Items) by[i.Source] = i;
     const TItemRecord& a = by.at(S("BD2/C/docs/a.txt"));
     EXPECT_EQ(a.State, TItemState::isRestored);
-    EXPECT_EQ(a.Set, "BD2/C");
+    EXPECT_EQ(a.Set, NativeName("BD2/C"));
     EXPECT_EQ(a.StoredSize, 200);
     EXPECT_EQ(a.Time, kTime + 3600);
     const TItemRecord& b = by.at(S("BD2/C/docs/b.txt.gze"));
