@@ -36,7 +36,7 @@ protected:
         qvtest::WriteText(Dir / "b.gz", "b");
         qvtest::WriteText(Dir / "arch.zip", "PK");
         qvtest::WriteText(Dir / "pw", "secret\n");
-        qvtest::Run("mkdir -p " + qvtest::Quote(Dir / "base/set1"));
+        qvtest::MakeDirs(Dir / "base/set1");
     }
     qvtest::TempDir Dir;
 };
@@ -312,9 +312,15 @@ TEST_F(UsageErrorWords, TheHelpHasNoEnglishLabelsInGerman) {
 
 // What was typed comes back in a usage error only as text that cannot steer the terminal.
 TEST_F(CliOptionsTest, UsageErrorsEscapeWhatWasTyped) {
-    for (auto args : std::vector<std::vector<std::string>>{{"files", "--target", Dir / "t", "--bogus\x1b[2J", Dir / "a.txt"},
-                                                           {"files", "--target", Dir / "a.txt\x1b", Dir / "a.txt"}}) {
-        qvtest::WriteText(Dir / "a.txt\x1b", "a file, not a folder");
+    std::vector<std::vector<std::string>> cases = {{"files", "--target", Dir / "t", "--bogus\x1b[2J", Dir / "a.txt"},
+                                                   {"files", "--target", Dir / "t", "--password-file", Dir / "no\x1b" "file",
+                                                    Dir / "a.txt"}};
+#ifndef _WIN32
+    // Windows allows no control characters in names, so there such a target is never a file.
+    qvtest::WriteText(Dir / "a.txt\x1b", "a file, not a folder");
+    cases.push_back({"files", "--target", Dir / "a.txt\x1b", Dir / "a.txt"});
+#endif
+    for (const auto& args : cases) {
         auto p = Parse(args);
         EXPECT_EQ(p.Outcome.Exit, qv::esUsage);
         EXPECT_EQ(p.Err.find('\x1b'), std::string::npos) << p.Err;
