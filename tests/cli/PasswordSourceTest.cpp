@@ -11,6 +11,15 @@ using qv::TPasswordPolicy;
 using qv::TPasswordResult;
 using qv::TSecretBytes;
 
+// A command line in the system's shell: sh, or cmd on Windows.
+std::string Shell([[maybe_unused]] const std::string& sh, [[maybe_unused]] const std::string& cmd) {
+#ifdef _WIN32
+    return cmd;
+#else
+    return sh;
+#endif
+}
+
 TEST(FirstLine, TakesTheFirstLineWithoutItsEnd) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"secret\n", "secret"}, {"secret", "secret"},     {"secret\r\n", "secret"}, {"a b\nsecond\n", "a b"},
@@ -54,7 +63,8 @@ TEST(PasswordFile, EmptyOrMissingGivesNoPassword) {
 }
 
 TEST(PasswordCommand, FirstLineOfItsOutput) {
-    auto src = qv::MakeCommandPasswordSource("printf 'from command\\nsecond line\\n'; echo noise >&2");
+    auto src = qv::MakeCommandPasswordSource(Shell("printf 'from command\\nsecond line\\n'; echo noise >&2",
+                                                   "echo from command& echo second line& echo noise>&2"));
     TSecretBytes pwd;
     std::string why;
     ASSERT_TRUE(src->Fetch(pwd, why)) << why;
@@ -64,21 +74,24 @@ TEST(PasswordCommand, FirstLineOfItsOutput) {
 TEST(PasswordCommand, RunsOnceAndNotAgain) {
     qvtest::TempDir dir;
     const std::string counter = dir / "count";
-    auto src = qv::MakeCommandPasswordSource("echo run >> " + qvtest::Quote(counter) + "; echo pw");
+    auto src = qv::MakeCommandPasswordSource(Shell("echo run >> " + qvtest::Quote(counter) + "; echo pw",
+                                                   "echo run>>\"" + counter + "\"& echo pw"));
     TSecretBytes pwd;
     std::string why;
+    ASSERT_TRUE(src->Fetch(pwd, why)) << why;
     ASSERT_TRUE(src->Fetch(pwd, why));
-    ASSERT_TRUE(src->Fetch(pwd, why));
-    EXPECT_EQ(qvtest::ReadText(counter), "run\n");
+    EXPECT_EQ(qvtest::ReadText(counter), Shell("run\n", "run\r\n"));  // cmd's echo ends its line with CR LF
 }
 
 TEST(PasswordCommand, FailureGivesNoPassword) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"echo pw; exit 3", "exit status 3"},
-        {"exec /no/such/program", "exit status 127"},
-        {"true", "empty password"},
-        {"kill -TERM $$", "signal 15"},
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {Shell("echo pw; exit 3", "echo pw& exit 3"), "exit status 3"},
+        {Shell("exec /no/such/program", "no-such-program-of-qvrestore"), Shell("exit status 127", "exit status 9009")},
+        {Shell("true", "rem"), "empty password"},
     };
+#ifndef _WIN32
+    cases.push_back({"kill -TERM $$", "signal 15"});  // Windows has no signals
+#endif
     for (const auto& [cmd, reason] : cases) {
         auto src = qv::MakeCommandPasswordSource(cmd);
         TSecretBytes pwd;
@@ -91,7 +104,9 @@ TEST(PasswordCommand, FailureGivesNoPassword) {
 
 TEST(PasswordCommand, LongOutputIsDrainedSoTheCommandEnds) {
     // A writer that would block on a full pipe if nobody read the rest.
-    auto src = qv::MakeCommandPasswordSource("echo pw; head -c 1000000 /dev/zero");
+    auto src = qv::MakeCommandPasswordSource(
+        Shell("echo pw; head -c 1000000 /dev/zero",
+              "echo pw& for /l %i in (1,1,4000) do @echo 0000000000000000000000000000000000000000000000000000"));
     TSecretBytes pwd;
     std::string why;
     ASSERT_TRUE(src->Fetch(pwd, why)) << why;
