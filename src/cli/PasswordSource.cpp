@@ -1,6 +1,10 @@
 #include "cli/PasswordSource.h"
 
+#include <algorithm>
+
 #include "cli/CliTexts.h"
+#include "cli/PasswordSourcePlatform.h"
+#include "core/SystemError.h"
 #include "core/Translate.h"
 
 namespace qv {
@@ -31,6 +35,66 @@ std::string_view FirstLine(std::string_view text) {
 
 namespace {
 
+// More than any password line; the rest of a longer output is read and dropped.
+constexpr size_t kMaxRead = 64 * 1024;
+
+}  // namespace
+
+int ReadFirstLine(const TReadChunk& read, TSecretBytes& out) {
+    std::string buffer;
+    buffer.reserve(kMaxRead);
+    char chunk[4096];
+    int err = 0;
+    bool lineDone = false;
+    for (;;) {
+        size_t n = 0;
+        err = read(chunk, sizeof chunk, n);
+        if (err != 0 || n == 0) break;
+        if (!lineDone) {
+            const size_t room = kMaxRead - buffer.size();
+            buffer.append(chunk, std::min(room, n));
+            lineDone = buffer.find('\n') != std::string::npos || buffer.size() == kMaxRead;
+        }
+    }
+    WipeBytes(chunk, sizeof chunk);
+    if (err == 0) out.Assign(FirstLine(buffer));
+    WipeBytes(buffer.data(), buffer.capacity());
+    return err;
+}
+
+namespace {
+
+class TFilePasswordSource final : public TPasswordSource {
+public:
+    explicit TFilePasswordSource(std::string path) : FPath(std::move(path)) {}
+    std::string Name() const override { return "--password-file"; }
+
+protected:
+    bool Load(TSecretBytes& password, std::string& why) override {
+        bool opened = false;
+        const int err = ReadFileFirstLine(FPath, password, opened);
+        if (err == 0) return true;
+        why = FormatText(Translate(opened ? clitexts::kPasswordFileUnread : clitexts::kPasswordFileUnopened), FPath,
+                         SystemErrorText(err));
+        return false;
+    }
+
+private:
+    std::string FPath;
+};
+
+class TCommandPasswordSource final : public TPasswordSource {
+public:
+    explicit TCommandPasswordSource(std::string command) : FCommand(std::move(command)) {}
+    std::string Name() const override { return "--password-command"; }
+
+protected:
+    bool Load(TSecretBytes& password, std::string& why) override { return RunPasswordCommand(FCommand, password, why); }
+
+private:
+    std::string FCommand;
+};
+
 class TFixedPasswordSource final : public TPasswordSource {
 public:
     TFixedPasswordSource(TSecretBytes password, std::string name)
@@ -49,6 +113,14 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<TPasswordSource> MakeFilePasswordSource(const std::string& path) {
+    return std::make_unique<TFilePasswordSource>(path);
+}
+
+std::unique_ptr<TPasswordSource> MakeCommandPasswordSource(const std::string& command) {
+    return std::make_unique<TCommandPasswordSource>(command);
+}
 
 std::unique_ptr<TPasswordSource> MakeFixedPasswordSource(TSecretBytes password, const std::string& name) {
     return std::make_unique<TFixedPasswordSource>(std::move(password), name);

@@ -33,8 +33,9 @@ private:
 
 // The first line of a file, without "\n" or "\r\n".
 std::unique_ptr<TPasswordSource> MakeFilePasswordSource(const std::string& path);
-// The first line that `/bin/sh -c command` writes to its standard output. The command's standard
-// input and error stay those of this program; a non-zero exit status means no password.
+// The first line that `/bin/sh -c command` (`%ComSpec% /d /s /c "command"` on Windows) writes to its
+// standard output. The command's standard input and error stay those of this program; a non-zero exit
+// status means no password.
 std::unique_ptr<TPasswordSource> MakeCommandPasswordSource(const std::string& command);
 // A password taken from the environment at start.
 std::unique_ptr<TPasswordSource> MakeFixedPasswordSource(TSecretBytes password, const std::string& name);
