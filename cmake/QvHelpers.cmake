@@ -45,10 +45,9 @@ endfunction()
 
 # qv_tests(core DEPENDS qv_core [SOURCES a.cpp ...]): tests/<name>/*.cpp of this platform (or the SOURCES
 # given) as one binary, labelled <name> in CTest. In the Windows build the binary runs under the toolchain's emulator
-# (wine) and has no GoogleMock; WINDOWS_PENDING names tests (Suite.Name) whose expectations are still the Linux
-# system's and are left out of that run until they have Windows ones.
+# (wine) and has no GoogleMock.
 function(qv_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES;PROPERTIES;WINDOWS_PENDING" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES;PROPERTIES" ${ARGN})
   if(ARG_SOURCES)
     list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
   else()
@@ -62,10 +61,6 @@ function(qv_tests name)
     target_link_libraries(qv_${name}_tests PRIVATE ${ARG_DEPENDS} qv_testsupport GTest::gtest_main)
     # Listed at test time, so building needs no wine.
     set(discovery DISCOVERY_MODE PRE_TEST)
-    if(ARG_WINDOWS_PENDING)
-      list(JOIN ARG_WINDOWS_PENDING ":" pending)
-      list(APPEND discovery TEST_FILTER "-${pending}")
-    endif()
   else()
     target_link_libraries(qv_${name}_tests PRIVATE ${ARG_DEPENDS} qv_testsupport GTest::gtest_main GTest::gmock)
     set(discovery)

@@ -24,7 +24,6 @@ public:
     bool HasHandler() const { return static_cast<bool>(FHandler); }
     // Set before the body runs: the body runs on the owner's thread, so reports need no hand-off.
     void SetDirect(bool on) { FDirect = on; }
-    bool Direct() const { return FDirect; }
 
     // Worker side: waits until the report posted last has been handled (at once when there is
     // none, in direct mode, or after Shutdown).
