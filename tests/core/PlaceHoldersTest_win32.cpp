@@ -1,25 +1,16 @@
 // The placeholders over the shell's known folders and the profile variables of Windows.
 #include <gtest/gtest.h>
 
-#include <windows.h>
-#include <knownfolders.h>
-#include <shlobj.h>
+#include "KnownFolder_win32.h"
 
 #include "ScopedEnv.h"
 #include "core/PlaceHolders.h"
 #include "core/WideText_win32.h"
 
 using namespace qv;
+using qvtest::KnownFolder;
 
 namespace {
-
-std::string KnownFolder(const KNOWNFOLDERID& id) {
-    PWSTR path = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &path);
-    std::string out = SUCCEEDED(hr) ? WideToUtf8(path) : std::string();
-    CoTaskMemFree(path);
-    return out;
-}
 
 class WindowsPlaceholders : public ::testing::Test {
 protected:

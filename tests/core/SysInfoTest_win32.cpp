@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
-#include <knownfolders.h>
-#include <shlobj.h>
+#include "KnownFolder_win32.h"
 
 #include <string>
 
@@ -16,6 +14,7 @@
 #include "support/TestSupport.h"
 
 using namespace qv;
+using qvtest::KnownFolder;
 using qvtest::ScopedEnv;
 using qvtest::TempDir;
 
@@ -24,15 +23,6 @@ namespace {
 bool IsDir(const std::string& path) {
     const DWORD attr = GetFileAttributesW(Utf8ToWide(path).c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The bare call's answer, or "" when the system has no such folder.
-std::string KnownFolder(const KNOWNFOLDERID& id) {
-    PWSTR path = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &path);
-    std::string out = SUCCEEDED(hr) ? WideToUtf8(path) : std::string();
-    CoTaskMemFree(path);
-    return out;
 }
 
 // A settings folder name of its own below the user's application-data folder, removed afterwards.
