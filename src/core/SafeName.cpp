@@ -66,10 +66,8 @@ std::string ToNativeRelative(std::string_view name) {
 
 bool IsNativeRelativePath(std::string_view path) {
     if (path.empty() || path.find('\0') != std::string_view::npos) return false;
-#ifdef _WIN32
-    // A ":" names a drive or a stream there.
-    if (path.find(':') != std::string_view::npos) return false;
-#endif
+    // Where "\" delimits (Windows), a ":" names a drive or a stream.
+    if (PathDelim == '\\' && path.find(':') != std::string_view::npos) return false;
     return EachComponent(path, kNativeDelims, [&](std::string_view part, bool last) {
         if (part.empty()) return last && part.data() != path.data();  // only after a final delimiter
         return part != "." && part != "..";

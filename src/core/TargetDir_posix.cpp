@@ -413,7 +413,6 @@ void TPendingFile::Discard() {
     FTempName.clear();
 }
 
-
 int TPendingFile::SetTimes(const TFileTimes& times, bool checkFuture, bool setAll) {
     if (!FStream) return EBADF;
     return StampAt(-1, nullptr, FStream->Handle(), times, checkFuture, setAll);

@@ -453,7 +453,6 @@ void TPendingFile::Discard() {
     FTempName.clear();
 }
 
-
 int TPendingFile::SetTimes(const TFileTimes& times, bool checkFuture, bool setAll) {
     if (!FStream) return ERROR_INVALID_HANDLE;
     return Stamp(FStream->Handle(), times, checkFuture, setAll);
