@@ -58,6 +58,8 @@ public:
     void ShowFile(const std::string& path) override;
     void ShowProgress(int position) override;
     void ShowBytes(int64_t done, int64_t total) override;
+    // Only the live line shows them.
+    bool ShowsItemProgress() override { return FLive.Enabled(); }
     void ShowBusy(bool busy) override;
     void ShowStatus(bool shown) override;
     void ItemDone(const TItemRecord& item) override;

@@ -69,6 +69,10 @@ public:
     // and reports nothing); the item's record then gives its Size. A frontend that shows a rate
     // measures the time itself.
     virtual void ShowBytes(int64_t done, int64_t total) = 0;
+    // Whether ShowProgress and ShowBytes show anything while an item moves. When they do not (a
+    // frontend that draws no live display), the engine leaves them out during an item, so that its
+    // worker need not hand every block over to this thread; Pump() is still called while it waits.
+    virtual bool ShowsItemProgress() { return true; }
     // Endless busy display on (the schedule scan) or back to the normal bar.
     virtual void ShowBusy(bool busy) = 0;
     // The status panel (file text and bar) shown during a run, hidden at its end. Shown also means:

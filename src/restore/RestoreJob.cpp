@@ -141,7 +141,8 @@ bool TRestoreJob::StopRequested() const { return !FRestoring || (FRun && FRun->S
 TResultCode TRestoreJob::WaitForWorker(TCopyThread& worker, bool reports, bool showProgress, int64_t total,
                                        bool small) {
     FItemTotal = total;
-    if (reports) {
+    // Without a display for them, a large item's reports would only cost a thread hand-off per block.
+    if (reports && FFrontend.ShowsItemProgress()) {
         worker.SetOnProgress([this, showProgress](TFileAction a, int64_t count, bool s) {
             if (showProgress) ShowProgress(a, count, s);
             if (count < 0) FItemTotal = -count;

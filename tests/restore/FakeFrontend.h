@@ -32,6 +32,7 @@ public:
     std::vector<std::string> Files;
     int32_t Delta = 2;
     bool Dst = false;
+    bool ItemDisplay = true;  // ShowsItemProgress
 
     // Script.
     std::deque<bool> Answers;              // Confirm answers; Yes when empty
@@ -83,6 +84,7 @@ public:
         if (OnProgress) OnProgress(position);
     }
     void ShowBytes(int64_t done, int64_t total) override { Bytes.emplace_back(done, total); }
+    bool ShowsItemProgress() override { return ItemDisplay; }
     void ShowBusy(bool busy) override { BusyChanges.push_back(busy); }
     void ShowStatus(bool shown) override { StatusChanges.push_back(shown); }
     void ItemDone(const qv::TItemRecord& item) override { Items.push_back(item); }

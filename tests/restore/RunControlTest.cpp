@@ -103,6 +103,44 @@ TEST_F(RunControl, StopDuringDecryptionAndDuringAMemberExtraction) {
     EXPECT_FALSE(Exists(D("big.bin")));
 }
 
+// A frontend without a display for an item's progress gets no block reports from large items, and
+// Pause, Continue and Stop still reach the worker through the pumps of the wait.
+TEST_F(RunControl, WithoutAnItemDisplayLargeItemsStillPauseContinueAndStop) {
+    WriteAll(Tmp / "plain", Big);
+    MakeEnc(Tmp / "plain", S("big.enc"), "pw");
+    Fe.ItemDisplay = false;
+    const struct {
+        std::string Source, Target;
+    } cases[] = {{S("big.bin"), D("big.bin")}, {S("big.enc"), D("big")}};
+    for (const auto& c : cases) {
+        for (const bool stop : {false, true}) {
+            SCOPED_TRACE(c.Source + (stop ? " stopped" : " continued"));
+            ::unlink(c.Target.c_str());
+            Fe.Files = {c.Source};
+            Fe.Passwords = {{TPasswordResult::prOK, "pw"}};
+            Fe.Bytes.clear();
+            Fe.ProgressValues.clear();
+            Fe.Infos.clear();
+            // Paused before the item starts: its worker is held at its first block.
+            Fe.OnFile = [&](const std::string&) { Job.Pause(); };
+            int pumps = 0;
+            Fe.OnPump = [&] {
+                if (!Job.Paused() || ++pumps != 3) return;
+                EXPECT_FALSE(Exists(c.Target));
+                if (stop) Job.Stop();
+                else Job.Continue();
+            };
+            ASSERT_TRUE(Job.Start());
+            EXPECT_EQ(pumps, 3);
+            EXPECT_TRUE(Fe.Bytes.empty());
+            for (const int p : Fe.ProgressValues) EXPECT_TRUE(p == 0 || p == 100) << p;
+            EXPECT_EQ(Job.LastRun().Stopped, stop);
+            if (stop) EXPECT_FALSE(Exists(c.Target));
+            else EXPECT_EQ(ReadAll(c.Target), Big);
+        }
+    }
+}
+
 TEST_F(RunControl, PauseBetweenFilesOfAFolderWaitsForContinue) {
     Fe.Mode = TRestoreMode::rmDirectory;
     Fe.Folder = Tmp / "tree";
