@@ -1,6 +1,7 @@
 #include "crypt/KeyCache.h"
 
 #include <cstring>
+#include <exception>
 
 #include "crypt/SecureMemory.h"
 
@@ -86,7 +87,7 @@ void TKeyCache::Take(const uint8_t* salt, uint8_t* material) {
     TEntry* e = Find(salt);
     // Another thread derives it: wait for its result rather than derive it a second time.
     while (e != nullptr && e->State == TState::stDeriving) {
-        FDerived.wait(lock);
+        if (!Help(lock)) FDerived.wait(lock);
         e = Find(salt);
     }
     if (e != nullptr && e->State == TState::stReady) {
@@ -110,6 +111,37 @@ void TKeyCache::Take(const uint8_t* salt, uint8_t* material) {
     if (generation == FGeneration) e->State = TState::stTaken;
     else Wipe(*e);
     FDerived.notify_all();
+}
+
+bool TKeyCache::Help(std::unique_lock<std::mutex>& lock) {
+    if (!FHelp) return false;
+    const THelp help = FHelp;
+    ++FHelping;
+    lock.unlock();
+    bool done = false;
+    try {
+        done = help();
+    } catch (const std::exception&) {
+        // The help only saves time: the key waited for comes all the same.
+    }
+    lock.lock();
+    --FHelping;
+    FDerived.notify_all();
+    return done;
+}
+
+void TKeyCache::SetHelp(const void* owner, THelp help) {
+    std::lock_guard lock(FLock);
+    FHelpOwner = owner;
+    FHelp = std::move(help);
+}
+
+void TKeyCache::DropHelp(const void* owner) {
+    std::unique_lock lock(FLock);
+    if (FHelpOwner != owner) return;
+    FHelp = nullptr;
+    FHelpOwner = nullptr;
+    FDerived.wait(lock, [this] { return FHelping == 0; });
 }
 
 void TKeyCache::Clear() {

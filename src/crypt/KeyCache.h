@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "crypt/CryptContext.h"
@@ -38,6 +39,13 @@ public:
     // Wipes every key kept; a derivation in progress wipes its result when it ends.
     void Clear();
 
+    // Work a reader does instead of sleeping while another thread derives its key (derive a later
+    // record's key itself, so both cores derive); false when there is none. One at a time, set by
+    // `owner`; DropHelp waits for a call in progress, so the owner may go after it.
+    using THelp = std::function<bool()>;
+    void SetHelp(const void* owner, THelp help);
+    void DropHelp(const void* owner);
+
     // Keys kept or being derived at most (a look-ahead of a few records needs only a few).
     static constexpr int kPlaces = 16;
     // For tests: keys kept ready now.
@@ -60,6 +68,8 @@ private:
     // Derives outside the lock into `e`, which the calling thread has claimed; false when a Clear
     // came in between (the result is then wiped).
     bool DeriveInto(TEntry& e, std::unique_lock<std::mutex>& lock);
+    // Runs the help outside the lock; false when there was none to do.
+    bool Help(std::unique_lock<std::mutex>& lock);
 
     TPasswordPads FPads;
     const int FMode;
@@ -68,6 +78,9 @@ private:
     TEntry FEntries[kPlaces];
     uint64_t FClock = 0;
     uint64_t FGeneration = 0;
+    THelp FHelp;                      // under FLock
+    const void* FHelpOwner = nullptr;
+    int FHelping = 0;                 // help calls in progress
 };
 
 }  // namespace qv

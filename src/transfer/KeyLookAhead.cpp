@@ -9,6 +9,8 @@
 namespace qv {
 
 TKeyLookAhead::~TKeyLookAhead() {
+    for (const auto& helped : FHelped)
+        if (const auto keys = helped.lock()) keys->DropHelp(this);
     {
         std::lock_guard lock(FLock);
         FStop = true;
@@ -37,6 +39,13 @@ void TKeyLookAhead::ExpectMember(const std::string& archive, const TPkHeader& en
 
 void TKeyLookAhead::Add(TItem item) {
     if (!item.Keys) return;
+    bool helped = false;
+    for (const auto& h : FHelped) helped = helped || h.lock() == item.Keys;
+    if (!helped) {
+        std::erase_if(FHelped, [](const auto& h) { return h.expired(); });
+        FHelped.push_back(item.Keys);
+        item.Keys->SetHelp(this, [this] { return HelpOnce(); });
+    }
     {
         std::lock_guard lock(FLock);
         item.Number = ++FQueued;
@@ -59,12 +68,12 @@ void TKeyLookAhead::Add(TItem item) {
 void TKeyLookAhead::Clear() {
     std::unique_lock lock(FLock);
     FQueue.clear();
-    FChanged.wait(lock, [this] { return !FBusy; });
+    FChanged.wait(lock, [this] { return FBusy == 0; });
 }
 
 void TKeyLookAhead::Drain() {
     std::unique_lock lock(FLock);
-    FChanged.wait(lock, [this] { return FQueue.empty() && !FBusy; });
+    FChanged.wait(lock, [this] { return FQueue.empty() && FBusy == 0; });
 }
 
 size_t TKeyLookAhead::Waiting() const {
@@ -79,24 +88,46 @@ void TKeyLookAhead::Helper() {
         if (FStop) break;
         const TItem item = std::move(FQueue.front());
         FQueue.pop_front();
-        FBusy = true;
+        ++FBusy;
         lock.unlock();
         try {
-            Derive(item);
+            Derive(item, FArchive, FArchiveName);
         } catch (const std::exception&) {
             // A file that cannot be read here fails again, and is reported, when it is restored.
         }
         lock.lock();
-        FBusy = false;
+        --FBusy;
         FChanged.notify_all();
     }
     FArchive.reset();
 }
 
-void TKeyLookAhead::Derive(const TItem& item) {
+bool TKeyLookAhead::HelpOnce() {
+    TItem item;
+    {
+        std::lock_guard lock(FLock);
+        if (FStop || FQueue.empty()) return false;
+        item = std::move(FQueue.front());
+        FQueue.pop_front();
+        ++FBusy;
+    }
+    std::unique_ptr<TStream> archive;
+    std::string archiveName;
+    try {
+        Derive(item, archive, archiveName);
+    } catch (const std::exception&) {
+        // As on the helper: the reader of that record meets the fault and reports it.
+    }
+    std::lock_guard lock(FLock);
+    --FBusy;
+    FChanged.notify_all();
+    return true;
+}
+
+void TKeyLookAhead::Derive(const TItem& item, std::unique_ptr<TStream>& archive, std::string& archiveName) {
     uint8_t salt[kMaxSaltLength];
     const size_t length = static_cast<size_t>(item.Keys->SaltLength());
-    if (ReadSalt(item, salt, length) && !Passed(item)) item.Keys->DeriveAhead(salt);
+    if (ReadSalt(item, salt, length, archive, archiveName) && !Passed(item)) item.Keys->DeriveAhead(salt);
 }
 
 bool TKeyLookAhead::Passed(const TItem& item) const {
@@ -104,18 +135,19 @@ bool TKeyLookAhead::Passed(const TItem& item) const {
     return FWindow > 0 && FQueued - item.Number >= FWindow;
 }
 
-bool TKeyLookAhead::ReadSalt(const TItem& item, uint8_t* salt, size_t length) {
+bool TKeyLookAhead::ReadSalt(const TItem& item, uint8_t* salt, size_t length, std::unique_ptr<TStream>& archive,
+                             std::string& archiveName) {
     int err = 0;
     if (item.Member) {
-        if (!FArchive || FArchiveName != item.Path) {
-            FArchive.reset();
-            FArchive = TFileStream::OpenRead(item.Path, err);
-            if (!FArchive) return false;
-            FArchiveName = item.Path;
+        if (!archive || archiveName != item.Path) {
+            archive.reset();
+            archive = TFileStream::OpenRead(item.Path, err);
+            if (!archive) return false;
+            archiveName = item.Path;
         }
         TZipFileInfo info;
-        if (!ReadMemberHeader(*FArchive, item.Entry, info)) return false;
-        return ReadFully(*FArchive, salt, length) == length;
+        if (!ReadMemberHeader(*archive, item.Entry, info)) return false;
+        return ReadFully(*archive, salt, length) == length;
     }
     auto file = TFileStream::OpenRead(item.Path, err);
     if (!file) return false;

@@ -9,7 +9,11 @@
 //
 // The run's thread queues items in the run's order, a few ahead of the one it restores (the helper
 // runs through the queue as fast as it can). Clear and destruction drop what has not begun and wait
-// for the item in progress.
+// for the items in progress.
+//
+// A reader that finds the helper deriving the very key it needs does not sleep: through the cache's
+// help it takes the next item nobody has begun off the queue and derives that key itself, then looks
+// again. Both cores derive, and no item is derived by both threads.
 //
 // With a window of n, the caller queues no item more than n ahead of the one it restores, so only
 // the last n queued can still be ahead of it: older ones are dropped unread, and one that falls
@@ -22,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "transfer/WorkerHost.h"
 #include "transfer/ZipFormat.h"
@@ -62,8 +67,12 @@ private:
     };
     void Add(TItem item);
     void Helper();
-    void Derive(const TItem& item);
-    bool ReadSalt(const TItem& item, uint8_t* salt, size_t length);
+    // A reader's help (see TKeyCache::SetHelp): one queued item derived on its thread.
+    bool HelpOnce();
+    // `archive`/`archiveName`: the calling thread's own handle on the last archive it read.
+    void Derive(const TItem& item, std::unique_ptr<TStream>& archive, std::string& archiveName);
+    bool ReadSalt(const TItem& item, uint8_t* salt, size_t length, std::unique_ptr<TStream>& archive,
+                  std::string& archiveName);
     // The run has gone past it: more than the window was queued after it.
     bool Passed(const TItem& item) const;
 
@@ -72,9 +81,10 @@ private:
     const size_t FWindow;
     std::deque<TItem> FQueue;  // under FLock
     uint64_t FQueued = 0;      // items queued so far (under FLock)
-    bool FBusy = false;        // the helper works on an item (under FLock)
+    int FBusy = 0;             // items being worked on (under FLock)
     bool FStop = false;        // under FLock
     bool FStarted = false;     // a helper runs (caller's side)
+    std::vector<std::weak_ptr<TKeyCache>> FHelped;  // caches given our help (caller's side)
     TWorkerHostLease FHost;
     // The helper's own handle on the last archive it read (the worker reads through another).
     std::string FArchiveName;
