@@ -86,8 +86,12 @@ void TKeyCache::Take(const uint8_t* salt, uint8_t* material) {
     std::unique_lock lock(FLock);
     TEntry* e = Find(salt);
     // Another thread derives it: wait for its result rather than derive it a second time.
+    // Help while there is help to do; the state is looked at again under the lock before any
+    // sleep, since the key may have come while the lock was let go for the help.
+    bool helping = true;
     while (e != nullptr && e->State == TState::stDeriving) {
-        if (!Help(lock)) FDerived.wait(lock);
+        if (helping) helping = Help(lock);
+        else FDerived.wait(lock);
         e = Find(salt);
     }
     if (e != nullptr && e->State == TState::stReady) {
