@@ -142,9 +142,11 @@ void TKeyCache::SetHelp(const void* owner, THelp help) {
 
 void TKeyCache::DropHelp(const void* owner) {
     std::unique_lock lock(FLock);
-    if (FHelpOwner != owner) return;
-    FHelp = nullptr;
-    FHelpOwner = nullptr;
+    if (FHelpOwner == owner) {
+        FHelp = nullptr;
+        FHelpOwner = nullptr;
+    }
+    // A call begun before another owner's SetHelp may still run this owner's help: wait for any.
     FDerived.wait(lock, [this] { return FHelping == 0; });
 }
 

@@ -41,7 +41,7 @@ public:
 
     // Work a reader does instead of sleeping while another thread derives its key (derive a later
     // record's key itself, so both cores derive); false when there is none. One at a time, set by
-    // `owner`; DropHelp waits for a call in progress, so the owner may go after it.
+    // `owner`; DropHelp waits for every call in progress, so the owner may go after it.
     using THelp = std::function<bool()>;
     void SetHelp(const void* owner, THelp help);
     void DropHelp(const void* owner);

@@ -2,7 +2,9 @@
 // thread can derive while another takes, and nothing stays after it was used or cleared.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -98,6 +100,50 @@ TEST(KeyCache, EngineReadsRecordsWhoseKeysAHelperDerives) {
     wrong.KeyCache()->DeriveAhead(records[0].data());
     TSpanStream src(records[0].data(), records[0].size());
     EXPECT_FALSE(wrong.ReadHeader(src));
+}
+
+// A reader that finds another thread deriving its key does the cache's help meanwhile (the look-ahead
+// derives a later record's key). The key may come while the reader helps, with the lock let go;
+// the reader must then see it at once, as no later wake-up comes. Here the help returns only once
+// the key is ready, the widest form of that race; real threads, rounds until the reader has helped
+// often. A reader that sleeps through the key's arrival fails the test, and the watchdog wakes it.
+TEST(KeyCache, AKeyThatComesWhileTheReaderHelpsIsTakenAtOnce) {
+    const std::string password = "help while waiting";
+    TEncryption engine(password, 3, 1024);
+    const std::shared_ptr<TKeyCache> cache = engine.KeyCache();
+    std::atomic<int> helps{0};
+    std::atomic<bool> stop{false};
+    const int owner = 0;
+    cache->SetHelp(&owner, [&] {
+        ++helps;
+        while (cache->ReadyCount() == 0 && !stop) std::this_thread::yield();
+        return false;
+    });
+    int rounds = 0;
+    const bool inTime = qvtest::FinishesWithin(
+        std::chrono::seconds(20),
+        [&] {
+            for (; rounds < 2000 && helps < 20 && !stop; ++rounds) {
+                const auto salt = Salt(3, 1000 + static_cast<uint32_t>(rounds));
+                std::latch start(2);
+                std::thread helper([&] {
+                    start.arrive_and_wait();
+                    cache->DeriveAhead(salt.data());
+                });
+                start.arrive_and_wait();
+                const auto got = Take(*cache, salt);
+                helper.join();
+                EXPECT_EQ(got, Direct(password, 3, salt)) << "round " << rounds;
+            }
+        },
+        [&] {
+            stop = true;
+            // Any key's arrival wakes the readers that sleep.
+            cache->DeriveAhead(Salt(3, 999999).data());
+        });
+    EXPECT_TRUE(inTime) << "a reader slept through the arrival of its key, in round " << rounds;
+    EXPECT_GT(helps, 0) << "no reader found its key being derived in " << rounds << " rounds";
+    cache->DropHelp(&owner);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "support/TestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -132,6 +135,32 @@ std::string PeerFixtureDir() {
 std::string SourceDir() {
     const char* dir = std::getenv("QV_SOURCE_DIR");
     return dir ? dir : ".";
+}
+
+bool FinishesWithin(std::chrono::seconds limit, const std::function<void()>& body,
+                    const std::function<void()>& kick) {
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    std::thread runner([&] {
+        try {
+            body();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    const bool inTime = ended.wait_for(limit) == std::future_status::ready;
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (ended.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (!kick || std::chrono::steady_clock::now() > giveUp) {
+            std::fputs("a test's threads hang and could not be woken\n", stderr);
+            std::abort();
+        }
+        kick();
+    }
+    runner.join();
+    ended.get();
+    return inTime;
 }
 
 }  // namespace qvtest

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers for tests: a private temporary folder, whole-file I/O and running peer tools.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +68,13 @@ int Run(const std::string& commandLine, std::string* output = nullptr);
 std::string Quote(const std::string& word);
 // True when the named program is on PATH (under wine: on the Windows side's PATH).
 bool HaveTool(const std::string& name);
+
+// Runs `body` on a thread of its own and waits for it at most `limit`, so that threads that hang fail
+// their test instead of holding up the whole run; false when the limit passed. After that, `kick`
+// (when given) is called every 50 ms until the body ends, to wake a thread that slept through its
+// wake-up; a body that still has not ended after another `limit` aborts the test program.
+bool FinishesWithin(std::chrono::seconds limit, const std::function<void()>& body,
+                    const std::function<void()>& kick = {});
 
 #ifndef _WIN32
 // A FIFO at `path` with a writer waiting on a thread to write `text` into it, as a process would

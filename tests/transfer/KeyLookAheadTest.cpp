@@ -114,4 +114,38 @@ TEST_F(KeyLookAheadTest, AWindowKeepsOnlyTheLastItemsQueued) {
     EXPECT_EQ(engine.KeyCache()->ReadyCount(), 0) << "every key taken and wiped";
 }
 
+TEST_F(KeyLookAheadTest, ReadersThatHelpTheHelperRestoreEveryFile) {
+    // As a run does: each file is restored right after the one a window ahead is queued, so the
+    // reader often finds the helper deriving its key and derives a queued one itself meanwhile.
+    // Many rounds of that race on real threads: every file restores, every key is taken, and no
+    // reader sleeps through its key's arrival (the watchdog fails the test instead of hanging).
+    TEncryption writer(kPassword, 0, 64 * 1024);
+    const size_t count = 24, window = 2;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string plain = Src("h" + std::to_string(i));
+        WriteAll(plain, MakeData(1000 + 50 * i, static_cast<uint32_t>(60 + i)));
+        ASSERT_TRUE(WriteEncBackup(plain, plain + ".enc", writer));
+        files.push_back(plain + ".enc");
+    }
+    const bool inTime = FinishesWithin(std::chrono::seconds(60), [&] {
+        for (int round = 0; round < 8; ++round) {
+            // A fresh engine each round: keys taken lately are not derived again.
+            TEncryption engine(kPassword, 0, 64 * 1024);
+            TKeyLookAhead ahead(window);
+            for (size_t i = 0; i < window; ++i) ahead.ExpectFile(files[i], false, engine.KeyCache());
+            for (size_t i = 0; i < count; ++i) {
+                if (i + window < count) ahead.ExpectFile(files[i + window], false, engine.KeyCache());
+                const std::string name = "h" + std::to_string(round) + "-" + std::to_string(i);
+                TDecryptThread w(files[i], To(name), &engine);
+                ASSERT_EQ(w.RunHere(), 0u) << files[i] << " in round " << round;
+                ASSERT_EQ(ReadAll(Out(name)), MakeData(1000 + 50 * i, static_cast<uint32_t>(60 + i)));
+            }
+            ahead.Drain();
+            EXPECT_EQ(engine.KeyCache()->ReadyCount(), 0) << "every key taken and wiped, round " << round;
+        }
+    });
+    EXPECT_TRUE(inTime) << "a reader or the helper hung";
+}
+
 }  // namespace
