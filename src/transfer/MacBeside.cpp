@@ -77,7 +77,12 @@ void TMacBeside::Helper() {
             FEngine.AuthenticateBlock(FRing.get() + (block % kSlots) * kSlotSize, length);
             lock.lock();
             FHashed = block + 1;
-            if (FOwnerWaits && FHashed >= FOwnerWants) FOwnerWake.notify_one();
+            if (FOwnerWaits && FHashed >= FOwnerWants) {
+                // Woken outside the lock, so the owner does not wake only to wait for it.
+                lock.unlock();
+                FOwnerWake.notify_one();
+                lock.lock();
+            }
         } else if (CanRead()) {
             ReadBlock(lock);
         } else {

@@ -73,7 +73,7 @@ void TRecordReader::Producer() {
             std::unique_lock lock(FLock);
             if (!FStop && FFilled == kSlots) {
                 FProducerWaits = true;
-                FRoom.wait(lock, [this] { return FStop || FFilled <= kSlots - kBatch; });
+                FRoom.wait(lock, [this] { return FStop || FFilled <= kSlots - kProducerBatch; });
                 FProducerWaits = false;
             }
             if (FStop) break;
@@ -85,37 +85,49 @@ void TRecordReader::Producer() {
         } catch (const std::exception&) {
             failed = true;
         }
-        std::lock_guard lock(FLock);
-        if (failed || got == 0) {
-            FProducerFailed = failed || FDone < FDataLength;
-            FProducerEnd = true;
-            if (FConsumerWaits) FAhead.notify_one();
-            break;
+        bool wake = false;
+        bool end = false;
+        {
+            std::lock_guard lock(FLock);
+            if (failed || got == 0) {
+                FProducerFailed = failed || FDone < FDataLength;
+                FProducerEnd = true;
+            } else {
+                FLen[tail] = got;
+                tail = (tail + 1) % kSlots;
+                ++FFilled;
+                if (FDone >= FDataLength) FProducerEnd = true;
+            }
+            end = FProducerEnd;
+            wake = FConsumerWaits && (FFilled >= kBatch || end);
         }
-        FLen[tail] = got;
-        tail = (tail + 1) % kSlots;
-        ++FFilled;
-        if (FDone >= FDataLength) FProducerEnd = true;
-        if (FConsumerWaits && (FFilled >= kBatch || FProducerEnd)) FAhead.notify_one();
-        if (FProducerEnd) break;
+        // Woken outside the lock, so the consumer does not wake only to wait for it. The owner
+        // waits for this body to return before the reader goes, so the condition outlives the call.
+        if (wake) FAhead.notify_one();
+        if (end) break;
     }
 }
 
-// Under FLock: a slot that was handed out whole goes back to the producer.
-void TRecordReader::ReturnLent() {
+// Under FLock (`lock`): a slot that was handed out whole goes back to the producer, which is woken
+// (outside the lock) once half the ring is free.
+void TRecordReader::ReturnLent(std::unique_lock<std::mutex>& lock) {
     if (!FHeadLent) return;
     FHeadLent = false;
     FHeadUsed = 0;
     FHead = (FHead + 1) % kSlots;
     --FFilled;
-    if (FProducerWaits && FFilled <= kSlots - kBatch) FRoom.notify_one();
+    if (FProducerWaits && FFilled <= kSlots - kProducerBatch) {
+        lock.unlock();
+        FRoom.notify_one();
+        lock.lock();
+    }
 }
 
 // The next plaintext in the ring, up to `most` bytes, in place. Its slot stays the consumer's until
 // the next call; empty once the producer has ended and everything was handed out.
 std::span<const uint8_t> TRecordReader::TakeAhead(size_t most) {
     std::unique_lock lock(FLock);
-    ReturnLent();
+    ReturnLent(lock);
     if (FFilled == 0 && !FProducerEnd) {
         FConsumerWaits = true;
         FAhead.wait(lock, [this] { return FFilled >= kBatch || FProducerEnd; });

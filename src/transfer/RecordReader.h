@@ -63,7 +63,7 @@ private:
     std::span<const uint8_t> TakeNext(size_t most);
     void Producer();
     void StopProducer();
-    void ReturnLent();
+    void ReturnLent(std::unique_lock<std::mutex>& lock);
     void Delivered(size_t n);
 
     TEncryption& FEngine;
@@ -98,9 +98,12 @@ private:
     bool FProducerFailed = false;
     bool FStop = false;
     std::mutex FLock;
-    // A side that sleeps is woken once kBatch slots wait for it (or the end came), not at every
-    // slot: on a busy machine each wake-up may wait for a core.
+    // A side that sleeps is woken once a batch of slots waits for it (or the end came), not at
+    // every slot: on a busy machine each wake-up may wait for a core. The producer is woken once
+    // half the ring is free; the consumer once kBatch slots are filled (a Stop waits at most for
+    // those, whatever the speed of the source).
     static constexpr int kBatch = 4;
+    static constexpr int kProducerBatch = kSlots / 2;
     std::condition_variable FRoom;   // the producer waits here for free slots
     std::condition_variable FAhead;  // the consumer waits here for filled slots
     bool FProducerWaits = false;

@@ -52,12 +52,17 @@ TResultCode TWriteBehind::Put(size_t n) {
     std::unique_lock lock(FLock);
     FLen[FFill] = n;
     ++FQueued;
-    if (FHelperWaits && FQueued >= kBatch) FQueuedMore.notify_one();
     FFill = (FFill + 1) % kSlots;
+    // Woken outside the lock, so the helper does not wake only to wait for it.
+    if (FHelperWaits && FQueued >= kHelperBatch) {
+        lock.unlock();
+        FQueuedMore.notify_one();
+        lock.lock();
+    }
     // The next slot to fill is free once fewer than all slots wait for the helper.
     if (FQueued == kSlots) {
         FWorkerWaits = true;
-        FSlotFree.wait(lock, [this] { return FQueued <= kSlots - kBatch; });
+        FSlotFree.wait(lock, [this] { return FQueued <= kSlots - kWorkerBatch; });
         FWorkerWaits = false;
     }
     return FError;
@@ -68,7 +73,7 @@ void TWriteBehind::Helper() {
     for (;;) {
         if (FQueued == 0 && !FClosing) {
             FHelperWaits = true;
-            FQueuedMore.wait(lock, [this] { return FQueued >= kBatch || FClosing; });
+            FQueuedMore.wait(lock, [this] { return FQueued >= kHelperBatch || FClosing; });
             FHelperWaits = false;
         }
         if (FQueued == 0) return;
@@ -91,7 +96,13 @@ void TWriteBehind::Helper() {
         }
         FHead = (FHead + 1) % kSlots;
         --FQueued;
-        if (FWorkerWaits && FQueued <= kSlots - kBatch) FSlotFree.notify_one();
+        if (FWorkerWaits && FQueued <= kSlots - kWorkerBatch) {
+            // The worker waits on FLock's condition: woken outside the lock, it takes it at once.
+            // Close waits for this thread to return, so the condition outlives the call.
+            lock.unlock();
+            FSlotFree.notify_one();
+            lock.lock();
+        }
     }
 }
 

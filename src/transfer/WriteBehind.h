@@ -5,9 +5,10 @@
 //
 // The first block is written at once on the worker's thread: a file of one block never starts a
 // helper. From the second block on, blocks go through a ring of buffers (the worker's own buffer
-// and seven more; deep, so that neither side waits at every block while they share the cores) to
-// a pooled helper thread, in order. The first failure is kept; later blocks are
-// then dropped unwritten and every call returns that failure.
+// and fifteen more; deep, so that neither side waits at every block while they share the cores,
+// and a side that must wait lets the other run through a batch) to a pooled helper thread, in
+// order. The first failure is kept; later blocks are then dropped unwritten and every call returns
+// that failure.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +47,7 @@ public:
     int OsError();
 
 private:
-    static constexpr int kSlots = 8;
+    static constexpr int kSlots = 16;
     bool StartHelper();
     void Helper();
     void Close(bool drop);
@@ -63,9 +64,12 @@ private:
     TWorkerHostLease FHost;
 
     std::mutex FLock;
-    // A side that sleeps is woken once kBatch blocks wait for it (or the end came), not at every
-    // block: on a busy machine each wake-up may wait for a core.
-    static constexpr int kBatch = 2;
+    // A side that sleeps is woken once a batch waits for it (or the end came), not at every block:
+    // on a busy machine each wake-up may wait for a core. The helper, which writes faster than the
+    // worker makes blocks, sleeps often: it waits for half the ring. The worker waits for two free
+    // slots only, so that a Stop is seen after two writes at most, however slow the target.
+    static constexpr int kHelperBatch = kSlots / 2;
+    static constexpr int kWorkerBatch = 2;
     std::condition_variable FQueuedMore;  // the helper waits here for blocks
     std::condition_variable FSlotFree;    // the worker waits here for a free slot
     bool FHelperWaits = false;

@@ -2,7 +2,9 @@
 // authentication code on a second thread, by copy and in place.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "core/Stream.h"
 #include "crypt/AesLib.h"
@@ -138,6 +140,28 @@ TEST(RecordReader, ASourceFailingPartWayFailsTheCode) {
         SCOPED_TRACE(way.Name);
         TFailingAfter source(record, 4 * 1024 * 1024 + 99);
         ExpectCutShort(plain, record, source, way.How);
+    }
+}
+
+// The consumer lets the ring fill before it reads on: the thread that reads ahead sleeps until
+// room is made and must be woken again, however the consumer takes the rest.
+TEST(RecordReader, AConsumerThatLetsTheRingFillGetsEverything) {
+    const auto plain = qvtest::MakeData(9 * 1024 * 1024 + 17, 12, false);
+    const auto record = Encrypt(plain);
+    for (const TWay& way : kWays) {
+        SCOPED_TRACE(way.Name);
+        TEncryption engine("record password", 0, 64 * 1024);
+        TSpanStream source(record.data(), record.size());
+        TRecordReader r(engine, source, static_cast<int64_t>(record.size()), way.How);
+        ASSERT_TRUE(r.Open());
+        uint8_t first = 0;
+        ASSERT_EQ(r.Read(&first, 1), 1u);
+        // Time for the ring to fill (nothing is asserted about it).
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto got = ReadAll(r);
+        got.insert(got.begin(), first);
+        EXPECT_EQ(got, plain);
+        EXPECT_TRUE(r.Verify());
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -80,6 +81,27 @@ TEST(WriteBehind, ManyBlocksArriveInOrderAndOnlyTheFirstOnTheCallersThread) {
     ASSERT_EQ(target.Threads.size(), 201u);
     EXPECT_EQ(target.Threads[0], std::this_thread::get_id()) << "a file of one block starts no helper";
     EXPECT_NE(target.Threads[1], std::this_thread::get_id());
+}
+
+// The helper sleeps until a batch of blocks waits for it and the worker until slots are free:
+// counts below, at and beyond those batches and beyond the ring, with a target that keeps up and
+// one that makes the worker wait, all arrive whole and in order, and Finish returns.
+TEST(WriteBehind, EveryCountOfBlocksArrivesWholeAndFinishReturns) {
+    for (const bool slow : {false, true}) {
+        for (const size_t blocks : {2u, 3u, 8u, 9u, 10u, 16u, 17u, 18u, 40u}) {
+            SCOPED_TRACE(std::to_string(blocks) + (slow ? " blocks, slow target" : " blocks"));
+            const auto data = qvtest::MakeData(blocks * kBlock - 5, 6);
+            std::vector<uint8_t> own(kBlock);
+            TLimitedTarget target(SIZE_MAX, false);
+            target.Slow = slow;
+            TWriteBehind out(&target, own.data(), kBlock);
+            const TRun run = PutAll(out, data);
+            EXPECT_EQ(run.FirstFailedPut, 0u);
+            EXPECT_EQ(run.Finish, 0u);
+            EXPECT_EQ(target.Data, data);
+            EXPECT_EQ(target.Threads.size(), blocks);
+        }
+    }
 }
 
 TEST(WriteBehind, FirstFailureIsKeptAndLaterBlocksAreNotWritten) {
