@@ -5,10 +5,9 @@
 //
 // The first block is written at once on the worker's thread: a file of one block never starts a
 // helper. From the second block on, blocks go through a ring of buffers (the worker's own buffer
-// and fifteen more; deep, so that neither side waits at every block while they share the cores,
-// and a side that must wait lets the other run through a batch) to a pooled helper thread, in
-// order. The first failure is kept; later blocks are then dropped unwritten and every call returns
-// that failure.
+// and seven more; deep, so that neither side waits at every block while they share the cores) to
+// a pooled helper thread, in order. The first failure is kept; later blocks are
+// then dropped unwritten and every call returns that failure.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +46,7 @@ public:
     int OsError();
 
 private:
-    static constexpr int kSlots = 16;
+    static constexpr int kSlots = 8;
     bool StartHelper();
     void Helper();
     void Close(bool drop);

@@ -88,7 +88,7 @@ TEST(WriteBehind, ManyBlocksArriveInOrderAndOnlyTheFirstOnTheCallersThread) {
 // one that makes the worker wait, all arrive whole and in order, and Finish returns.
 TEST(WriteBehind, EveryCountOfBlocksArrivesWholeAndFinishReturns) {
     for (const bool slow : {false, true}) {
-        for (const size_t blocks : {2u, 3u, 8u, 9u, 10u, 16u, 17u, 18u, 40u}) {
+        for (const size_t blocks : {2u, 3u, 4u, 5u, 6u, 9u, 10u, 17u, 40u}) {
             SCOPED_TRACE(std::to_string(blocks) + (slow ? " blocks, slow target" : " blocks"));
             const auto data = qvtest::MakeData(blocks * kBlock - 5, 6);
             std::vector<uint8_t> own(kBlock);
