@@ -9,6 +9,7 @@
 // from archives are checked by the stricter IsSafeRelativePath before they come here. The empty path
 // names the root. Paths of any length work.
 // Nothing here raises; failures come back as errno, false, -1 or nullptr.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +67,7 @@ private:
     std::string FFinalName;
     std::unique_ptr<TFileStream> FStream;
     uint32_t FUmask = 022;
+    int FCreatedMode = -1;  // the mode the file was made with, when that is known exactly
     int FAttr = 0;
     bool FAclCopied = false;
     bool FCommitted = false;
@@ -121,6 +123,9 @@ private:
     TOwnedHandle FRoot;
     std::string FPath;
     uint32_t FUmask;  // the file-creation mask when the folder was opened
+    // Whether a file made here gets exactly the mode it is made with less the umask (the folder has
+    // no default ACL): -1 not known yet, 0 no, 1 yes. Asked once, from whichever thread comes first.
+    mutable std::atomic<int> FPlainModes{-1};
 
     // Opens the folder `rel` (native, checked) below the root; the root itself for "".
     int OpenDir(std::string_view rel, TOwnedHandle& out) const;

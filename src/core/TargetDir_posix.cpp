@@ -5,6 +5,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +28,7 @@ struct TPendingFile::TParts {
     std::string FinalName;
     std::unique_ptr<TFileStream> Stream;
     uint32_t Umask = 022;
+    int CreatedMode = -1;
 };
 
 namespace {
@@ -109,6 +111,17 @@ std::string RandomTempName() {
     std::snprintf(name, sizeof name, ".qv%02x%02x%02x%02x%02x%02x%02x%02x.tmp", bytes[0], bytes[1],
                   bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7]);
     return name;
+}
+
+// Whether the folder gives a new file the mode it is made with less the umask: it does unless it
+// holds a default ACL, which the kernel applies instead of the umask. False when it cannot tell.
+bool NoDefaultAcl(int dirFd) {
+    const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = fgetxattr(fd, "system.posix_acl_default", nullptr, 0);
+    const int err = errno;
+    close(fd);
+    return n < 0 && (err == ENODATA || err == EOPNOTSUPP);
 }
 
 // Creates a new entry with a random name in `dir`; the descriptor, or -1 with errno.
@@ -379,7 +392,22 @@ std::unique_ptr<TPendingFile> TTargetDir::CreatePending(std::string_view relDir,
     // An unnamed file where the file system can make one: nothing to clean up after a crash, and
     // a new name needs one link only. Otherwise a random name, created exclusively.
     static const bool canLinkUnnamed = access("/proc/self/fd", F_OK) == 0;
-    int fd = canLinkUnnamed ? openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+    // An unnamed file straight in this folder is made with the mode it is committed with, where the
+    // folder gives it exactly that: no one can open it before it is linked, and the commit then has
+    // no mode to set. (This process never changes its umask while it runs.)
+    const uint32_t committedMode = 0666u & ~FUmask;
+    bool asCommitted = false;
+    if (canLinkUnnamed && nativeDir.empty()) {
+        int plain = FPlainModes.load(std::memory_order_relaxed);
+        if (plain < 0) {
+            plain = NoDefaultAcl(dirFd) ? 1 : 0;
+            FPlainModes.store(plain, std::memory_order_relaxed);
+        }
+        asCommitted = plain == 1;
+    }
+    int fd = canLinkUnnamed ? openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, asCommitted ? committedMode : 0600)
+                            : -1;
+    if (fd >= 0 && asCommitted) parts.CreatedMode = static_cast<int>(committedMode);
     if (!canLinkUnnamed) errno = EOPNOTSUPP;
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
         err = errno;
@@ -405,7 +433,8 @@ TPendingFile::TPendingFile(TParts&& parts)
       FTempName(std::move(parts.TempName)),
       FFinalName(std::move(parts.FinalName)),
       FStream(std::move(parts.Stream)),
-      FUmask(parts.Umask) {}
+      FUmask(parts.Umask),
+      FCreatedMode(parts.CreatedMode) {}
 
 void TPendingFile::Discard() {
     FStream.reset();
@@ -437,7 +466,8 @@ int TPendingFile::Commit() {
         mode = st.st_mode & 07777;
     }
     if (FAttr & faReadOnly) mode &= ~0222u;
-    if (err == 0 && fchmod(fd, mode) != 0) err = errno;
+    const bool modeSet = !FAclCopied && FCreatedMode == static_cast<int>(mode);
+    if (err == 0 && !modeSet && fchmod(fd, mode) != 0) err = errno;
     if (err == 0 && FTempName.empty()) {
         // An unnamed file: linked under the final name when that is free (never replacing
         // anything), else given a temporary name first and renamed below.

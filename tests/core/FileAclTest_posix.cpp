@@ -98,3 +98,32 @@ TEST(FileAcl, DeepPathsAndPendingFile) {
     EXPECT_EQ(st.st_mode & 0222, 0u);
     EXPECT_NE(Acl(tmp / "readonly").find("user:nobody:rw-"), std::string::npos);
 }
+
+// A folder's default ACL (applied by the kernel instead of the umask) does not change the mode a
+// committed file gets there: the same as in a folder without one.
+TEST(FileAcl, FolderDefaultAclLeavesTheCommittedMode) {
+    if (!qvtest::HaveTool("setfacl")) GTEST_SKIP() << "no acl tools";
+    TempDir tmp;
+    const std::string folder = tmp / "d";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    if (!SetAcl(folder, "d:o::---")) GTEST_SKIP() << "file system without ACLs";
+    const mode_t old = umask(022);
+    int err = 0;
+    auto dir = TTargetDir::Open(folder, err);
+    ASSERT_TRUE(dir) << err;
+    const struct {
+        const char* Name;
+        int Attr;
+        mode_t Mode;
+    } cases[] = {{"plain", faArchive, 0644}, {"readonly", faArchive | faReadOnly, 0444}};
+    for (const auto& c : cases) {
+        auto p = dir->CreatePending(c.Name, err);
+        ASSERT_TRUE(p) << err;
+        p->SetAttr(c.Attr);
+        EXPECT_EQ(p->Commit(), 0);
+        struct stat st;
+        ASSERT_EQ(stat((folder + "/" + c.Name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.Mode) << c.Name;
+    }
+    umask(old);
+}
