@@ -46,8 +46,9 @@ public:
     void SetHelp(const void* owner, THelp help);
     void DropHelp(const void* owner);
 
-    // Keys kept or being derived at most (a look-ahead of a few records needs only a few).
-    static constexpr int kPlaces = 16;
+    // Keys kept or being derived at most: a look-ahead's window, the keys in progress and a few
+    // taken ones (whose salts stop a second derivation).
+    static constexpr int kPlaces = 40;
     // For tests: keys kept ready now.
     int ReadyCount() const;
 

@@ -9,16 +9,21 @@
 
 #include "core/FileSystem.h"
 #include "core/TargetDir.h"
+#include "crypt/KeyCache.h"
 #include "restore/RestoreJob.h"
 #include "transfer/KeyLookAhead.h"
 #include "transfer/SmallReadAhead.h"
 
 namespace qv {
 
-// How many items of a list the key look-ahead runs ahead of the one being restored: enough to
-// keep the helper busy while the run's thread works through one file, few enough that keys for
-// items the run passes over (kept targets, skipped files) cost little.
-inline constexpr size_t kKeysAhead = 4;
+// How many items of a list the key look-ahead runs ahead of the one being restored. On a busy
+// machine the run's thread loses its core to other programs for a few milliseconds at a time; a
+// helper that may run no further than a few keys ahead then goes to sleep, and its core is lost
+// too. 32 keys are some 5 ms of derivation, few enough that keys for items the run passes over
+// (kept targets, skipped files) cost little.
+inline constexpr size_t kKeysAhead = 32;
+static_assert(static_cast<size_t>(TKeyCache::kPlaces) >= kKeysAhead + 4,
+              "the key cache holds the look-ahead's keys and those in progress");
 
 struct TRestoreJob::TRun {
     TRunKind Kind = TRunKind::rkRestore;
