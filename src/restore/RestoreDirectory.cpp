@@ -65,13 +65,16 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel,
     std::vector<TFindData> entries;
     // Listed already while the folder before it was restored (its first files are being read).
     size_t fed = 0;
+    size_t ahead = 0;  // how far the key look-ahead has been fed
     const bool listedAhead = !FRun->AheadFolder.empty() && FRun->AheadFolder == folder;
     if (listedAhead) {
         entries = std::move(FRun->AheadEntries);
         fed = FRun->AheadFed;
+        ahead = FRun->AheadKeysFed;
     }
     FRun->AheadFolder.clear();
     FRun->AheadEntries.clear();
+    FRun->AheadKeysFed = 0;
     if (listedAhead) {
     } else if (const int err = ListFolder(folder, entries, TEntryData::edKind); err != 0) {
         // Nothing below it can be restored: an error of its own, which the window's list leaves out.
@@ -82,7 +85,6 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel,
     const std::string prefix = AddPathDelim(folder);
     const std::string dirPath = rel.empty() || !Writes() ? FTarget : TargetPath(rel);
     // Files first, in the order the file system lists them.
-    size_t ahead = 0;
     // A restore reads its small plain files on a second thread, a window ahead of the one written,
     // and writes them into their pending targets there.
     const bool readAhead = Writes() && dir != nullptr;
@@ -118,6 +120,7 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel,
             const TFindData& f = entries[j];
             return f.IsDir() || f.LinkToDir || ExpectBackupFile(prefix + f.Name, f.Name);
         });
+        if (ahead >= entries.size()) FeedKeysOfNextFolder(entries.size() - 1 - i);
         const std::string b = prefix + e.Name;
         FFrontend.ShowFile(b);
         TResultCode rc = 0;
@@ -177,6 +180,20 @@ size_t TRestoreJob::QueueReadAhead(const std::string& prefix, const std::vector<
     return end;
 }
 
+void TRestoreJob::FeedKeysOfNextFolder(size_t left) {
+    // The keys of this folder's last files are on their way: those of the folder the run goes to
+    // next follow them, within the same window, so that the helper does not go idle (and lose its
+    // core on a busy machine) at every change of folder.
+    if (FRun->AheadFolder.empty() || left >= kKeysAhead) return;
+    const std::string prefix = AddPathDelim(FRun->AheadFolder);
+    const std::vector<TFindData>& next = FRun->AheadEntries;
+    const size_t end = std::min(next.size(), kKeysAhead - left);
+    for (size_t& j = FRun->AheadKeysFed; j < end; ++j) {
+        const TFindData& f = next[j];
+        if (!(f.IsDir() || f.LinkToDir || ExpectBackupFile(prefix + f.Name, f.Name))) return;
+    }
+}
+
 void TRestoreJob::ListAhead(const std::string& folder) {
     // A folder that cannot be listed now is listed again when the run gets there, and its error
     // reported then.
@@ -186,6 +203,7 @@ void TRestoreJob::ListAhead(const std::string& folder) {
     FRun->AheadFed = QueueReadAhead(AddPathDelim(folder), entries, 0, kFilesListedAhead, nullptr);
     FRun->AheadFolder = folder;
     FRun->AheadEntries = std::move(entries);
+    FRun->AheadKeysFed = 0;
 }
 
 void TRestoreJob::RestoreZipFolder(const std::string& archive, const std::string& prefix) {

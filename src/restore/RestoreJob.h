@@ -188,6 +188,9 @@ private:
                           size_t limit, const TTargetDir* dir);
     // Lists the folder the run goes to next and queues its first files for reading ahead.
     void ListAhead(const std::string& folder);
+    // Gives the key look-ahead the first files of the folder listed ahead, once every file of the
+    // current folder has been given to it and `left` of them are still to be restored.
+    void FeedKeysOfNextFolder(size_t left);
     void RestoreZipFolder(const std::string& archive, const std::string& prefix);
     void RestoreFromSchedule();
     // Mode From schedule for a list: the candidates as the scan found them.

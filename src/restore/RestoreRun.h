@@ -47,6 +47,7 @@ struct TRestoreJob::TRun {
     std::string AheadFolder;
     std::vector<TFindData> AheadEntries;
     size_t AheadFed = 0;
+    size_t AheadKeysFed = 0;  // how many of its entries the key look-ahead has been given
     unsigned Decisions[kPlanDecisionCount] = {};  // a plan's records by decision
     int64_t ListedBytes = 0;          // a list: the stored bytes of the items it names
     // Target paths that members of archives have been restored to in this run: a second member

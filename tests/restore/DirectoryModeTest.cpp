@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "DirectoryModeFixture.h"
 #include "RestoreTestUtil.h"
@@ -100,6 +103,36 @@ TEST_F(DirectoryMode, CancelInASubfolderEndsTheWholeRun) {
     EXPECT_EQ(Exists(D("c/4.txt")), std::find(Fe.Shown.begin(), Fe.Shown.end(), S("c/4.txt")) != Fe.Shown.end());
     EXPECT_TRUE(Job.LastRun().Cancelled);
     EXPECT_EQ(Fe.Infos.size(), 1u);  // the summary follows
+}
+
+// Keys are derived ahead across changes of folder (into subfolders, back up, into an empty one),
+// and a first wrong password leaves nothing behind that a later file could take.
+TEST_F(DirectoryMode, EncryptedFilesInManyFoldersComeOutRightAfterAWrongPassword) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    uint32_t seed = 10;
+    auto add = [&](const std::string& folder, int count, const char* ext) {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = folder + "/f" + std::to_string(i) + ".bin";
+            const auto data = Data(100 + 37 * seed, seed);
+            ++seed;
+            WriteAll(Tmp / "x", data);
+            MakeDir(S(folder));
+            if (std::string(ext) == ".enc") MakeEnc(Tmp / "x", S(name + ext), "pw");
+            else MakeGze(Tmp / "x", S(name + ext), "pw");
+            files.emplace_back(name, data);
+        }
+    };
+    add("a", 40, ".enc");  // more than the look-ahead's window
+    add("a/b", 3, ".gze");
+    MakeDir(S("a/b/c"));
+    add("a/d", 1, ".enc");
+    add("e", 5, ".gze");
+    add("e/f", 2, ".enc");
+    Fe.Passwords = {{TPasswordResult::prOK, "wrong"}, {TPasswordResult::prOK, "pw"}};
+    ASSERT_TRUE(Job.Start());
+    EXPECT_EQ(Fe.Prompts.size(), 2u);
+    for (const auto& [name, data] : files) EXPECT_EQ(ReadAll(D(name)), data) << name;
+    EXPECT_EQ(Fe.Infos, std::vector<std::string>{std::to_string(files.size()) + " files copied"}) << Fe.Dump();
 }
 
 TEST_F(DirectoryMode, WholeArchiveAndPrefixFolder) {
