@@ -355,14 +355,14 @@ TResultCode TCopyThread::WriteSourceData() {
 
 TResultCode TCopyThread::InflateBlocks(TStream& source, bool speedLimit, int64_t inputLength, int64_t outputLimit,
                                        TResultCode overLimitCode, TFileAction action,
-                                       const std::function<int64_t()>& count) {
+                                       const std::function<int64_t()>& count, bool writeBehind) {
     std::unique_ptr<TInflateReader> reader;
     try {
         reader = std::make_unique<TInflateReader>(source, std::max<int64_t>(inputLength, 0));
     } catch (const std::exception&) {
         return sevError + rcReadFailed;
     }
-    TWriteBehind out(sDest, FBuffer.get(), FBufSize);
+    TWriteBehind out(sDest, FBuffer.get(), FBufSize, writeBehind);
     int64_t counter = 0;
     int64_t reported = 0;
     for (;;) {

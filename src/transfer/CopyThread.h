@@ -170,9 +170,10 @@ protected:
     // only count). `outputLimit` >= 0 is a hard limit of the output: more gives `overLimitCode`.
     // Each block of output is reported as (`action`, bytes so far); with `count` (a count of input)
     // a report comes each time that count has moved on by a block, and one after the last block.
+    // `writeBehind`: the output is written on a helper thread (see TWriteBehind).
     TResultCode InflateBlocks(TStream& source, bool speedLimit, int64_t inputLength, int64_t outputLimit = -1,
                               TResultCode overLimitCode = sevError + rcReadFailed, TFileAction action = acUnCompress,
-                              const std::function<int64_t()>& count = {});
+                              const std::function<int64_t()>& count = {}, bool writeBehind = true);
     // CopyBlocks from a source that lends its bytes in place; `first` is its first piece.
     TResultCode CopyLentBlocks(TLendingSource& lender, std::span<const uint8_t> first, TStream& source,
                                int64_t length, bool speedLimit, TFileAction action,

@@ -52,10 +52,10 @@ TResultCode TGUnZipThread::GunzipToTarget() {
 
 TResultCode TGUnZipThread::DecryptInflate(TStream& source, int64_t recordLength, bool speedLimit, int64_t outputLimit,
                                           int64_t countBase, bool inflate) {
-    // Decryption runs ahead on a second thread while this one inflates (and a third writes). The
-    // read-ahead thread then does the keystream and the authentication code itself: one more busy
-    // thread would only compete for the cores. Stored data is only written: then the second thread
-    // computes the code while this one reads, decrypts and writes.
+    // Decryption runs ahead on a second thread while this one inflates and writes. The read-ahead
+    // thread then does the keystream and the authentication code itself, and nothing is written
+    // behind: one more busy thread would only compete for the cores. Stored data is only written:
+    // then the second thread computes the code while this one reads, decrypts and writes.
     TEncryption::TOverlapOff serial(*FCrypting);
     // A probe stops at the first block: nothing to read ahead.
     const TRecordRead how = Probing() ? TRecordRead::rrDirect
@@ -68,7 +68,7 @@ TResultCode TGUnZipThread::DecryptInflate(TStream& source, int64_t recordLength,
     TResultCode code;
     if (inflate)
         code = InflateBlocks(record, speedLimit, record.DataLength(), outputLimit, sevError + rcReadFailed, acDecrypt,
-                             count);
+                             count, !record.ReadsAhead());
     else if (outputLimit >= 0 && record.DataLength() != outputLimit)
         code = sevError + rcReadFailed;
     else

@@ -38,6 +38,8 @@ public:
 
     // Reads the header; false for a wrong password or a record too short to be one.
     bool Open();
+    // After Open: whether a second thread reads and decrypts ahead of the consumer.
+    bool ReadsAhead() const { return FReadAhead; }
     // Bytes of plaintext the record holds.
     int64_t DataLength() const { return FDataLength; }
     // Where the consumer stands in the source: the record's start, its header and the plaintext

@@ -21,8 +21,8 @@ TResultCode WriteToTarget(TStream& dest, const uint8_t* data, size_t n, int& osE
     return 0;
 }
 
-TWriteBehind::TWriteBehind(TStream* dest, uint8_t* buffer, size_t blockSize)
-    : FDest(dest), FBlockSize(blockSize) {
+TWriteBehind::TWriteBehind(TStream* dest, uint8_t* buffer, size_t blockSize, bool behind)
+    : FDest(dest), FBlockSize(blockSize), FNoHelper(!behind) {
     FSlot[0] = buffer;
 }
 

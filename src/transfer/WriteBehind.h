@@ -28,8 +28,11 @@ TResultCode WriteToTarget(TStream& dest, const uint8_t* data, size_t n, int& osE
 class TWriteBehind {
 public:
     // `dest` may be null (nothing is written, only counted by the caller). `buffer` is the
-    // worker's own buffer of `blockSize` bytes; it stays the caller's.
-    TWriteBehind(TStream* dest, uint8_t* buffer, size_t blockSize);
+    // worker's own buffer of `blockSize` bytes; it stays the caller's. Without `behind` every
+    // block is written on the caller's thread: for a worker whose source already reads ahead on
+    // a thread of its own, a third busy thread would only compete with the other two for the
+    // cores (on a busy machine the two-thread pipeline keeps more of its speed).
+    TWriteBehind(TStream* dest, uint8_t* buffer, size_t blockSize, bool behind = true);
     // Waits for a write in progress; blocks not yet written are dropped.
     ~TWriteBehind();
     TWriteBehind(const TWriteBehind&) = delete;
@@ -59,7 +62,7 @@ private:
     int FFill = 0;         // the slot the worker fills (worker only)
     int FBlocks = 0;       // blocks handed over so far (worker only)
     bool FHelper = false;  // a helper runs (worker only)
-    bool FNoHelper = false;  // none could be started: not tried again (worker only)
+    bool FNoHelper = false;  // none wanted, or none could be started: not tried again (worker only)
     TWorkerHostLease FHost;
 
     std::mutex FLock;

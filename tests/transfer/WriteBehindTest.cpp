@@ -1,6 +1,7 @@
 // Blocks written behind the worker: order, the first failure, and ending early.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -153,6 +154,35 @@ TEST(WriteBehind, EndingWithoutFinishDropsWhatIsQueuedAndReturns) {
     // The helper may have been writing one block when the owner left; the rest went unwritten.
     EXPECT_LT(target.Threads.size(), 12u);
     EXPECT_EQ(target.Data.size() % kBlock, 0u);
+}
+
+// Without a helper wanted, every block is written on the caller's thread, in order, and the first
+// failure stops the writes as with one.
+TEST(WriteBehind, NotBehindWritesEveryBlockOnTheCallersThread) {
+    struct TCase {
+        const char* Name;
+        size_t Limit;
+        TResultCode Code;
+        size_t Writes;
+    };
+    const TCase cases[] = {
+        {"all written", SIZE_MAX, 0, 40},
+        {"short write", 5 * kBlock + 100, sevError + rcLowDiskSpace, 6},
+    };
+    const auto data = qvtest::MakeData(40 * kBlock - 3, 7);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> own(kBlock);
+        TLimitedTarget target(c.Limit, false);
+        TWriteBehind out(&target, own.data(), kBlock, false);
+        const TRun run = PutAll(out, data);
+        EXPECT_EQ(run.FirstFailedPut, c.Code);
+        EXPECT_EQ(run.Finish, c.Code);
+        ASSERT_EQ(target.Threads.size(), c.Writes);
+        for (const auto& id : target.Threads) EXPECT_EQ(id, std::this_thread::get_id());
+        EXPECT_TRUE(std::equal(target.Data.begin(), target.Data.end(), data.begin()));
+        EXPECT_EQ(target.Data.size(), std::min(c.Limit, data.size()));
+    }
 }
 
 TEST(WriteBehind, WithoutATargetNothingIsWritten) {
