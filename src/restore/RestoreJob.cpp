@@ -597,12 +597,19 @@ TResultCode TRestoreJob::RestoreBackupFile(const std::string& source, const TBac
 std::unique_ptr<TZipRead> TRestoreJob::OpenArchive(const std::string& archive) {
     auto zip = std::make_unique<TZipRead>(archive, std::string_view(), 0, static_cast<int>(kWorkerBufSize));
     if (!FPassword.Empty()) zip->InitEncryption(FPassword.Bytes().View(), 0);
-    // Every block hand-off lets the wait pump the frontend's events at once, so Stop acts on large
-    // members too; the frontend learns the bytes done (the window's bar shows none for members).
-    zip->SetOnProgress([this](TFileAction, int64_t count, bool) {
-        if (count >= 0) FFrontend.ShowBytes(count, FItemTotal);
-    });
+    // The frontend learns the bytes done (the window's bar shows none for members). Without a
+    // display for them the worker hands no block over to this thread: on a busy machine each
+    // hand-off may wait for a core. The wait still pumps the frontend's events, so Stop and Pause
+    // reach large members as before.
+    if (FFrontend.ShowsItemProgress()) {
+        zip->SetOnProgress([this](TFileAction, int64_t count, bool) {
+            if (count >= 0) FFrontend.ShowBytes(count, FItemTotal);
+        });
+    }
     zip->ReadDirectory();
+    // A pause pressed before the archive was opened holds its first member from its start, as it
+    // holds the next file.
+    if (FPaused) zip->Pause();
     return zip;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "RestoreTestUtil.h"
 
@@ -103,15 +104,24 @@ TEST_F(RunControl, StopDuringDecryptionAndDuringAMemberExtraction) {
     EXPECT_FALSE(Exists(D("big.bin")));
 }
 
-// A frontend without a display for an item's progress gets no block reports from large items, and
-// Pause, Continue and Stop still reach the worker through the pumps of the wait.
+// A frontend without a display for an item's progress gets no block reports from large items (zip
+// members included), and Pause, Continue and Stop still reach the worker through the pumps of the
+// wait.
 TEST_F(RunControl, WithoutAnItemDisplayLargeItemsStillPauseContinueAndStop) {
     WriteAll(Tmp / "plain", Big);
     MakeEnc(Tmp / "plain", S("big.enc"), "pw");
     Fe.ItemDisplay = false;
-    const struct {
+    struct TCase {
         std::string Source, Target;
-    } cases[] = {{S("big.bin"), D("big.bin")}, {S("big.enc"), D("big")}};
+    };
+    std::vector<TCase> cases = {{S("big.bin"), D("big.bin")}, {S("big.enc"), D("big")}};
+    if (HavePeer("zip")) {
+        // A member's worker hands over no block either.
+        MakeDir(Tmp / "z");
+        WriteAll(Tmp / "z/big.bin", Big);
+        ASSERT_TRUE(PeerMake(Tmp / "z", "zip -q0 big.zip big.bin", "big.zip", S("big.zip")));
+        cases.push_back({S("big.zip/big.bin"), D("big.bin")});
+    }
     for (const auto& c : cases) {
         for (const bool stop : {false, true}) {
             SCOPED_TRACE(c.Source + (stop ? " stopped" : " continued"));
