@@ -116,10 +116,7 @@ void TRestoreJob::RestoreFolder(const std::string& root, const std::string& rel,
         PauseWait();
         if (e.IsDir() || e.LinkToDir) continue;
         feedReader(i);
-        FeedAhead(ahead, i, entries.size(), [&](size_t j) {
-            const TFindData& f = entries[j];
-            return f.IsDir() || f.LinkToDir || ExpectBackupFile(prefix + f.Name, f.Name);
-        });
+        FeedAhead(ahead, i, entries.size(), [&](size_t j) { return ExpectEntry(prefix, entries[j]); });
         if (ahead >= entries.size()) FeedKeysOfNextFolder(entries.size() - 1 - i);
         const std::string b = prefix + e.Name;
         FFrontend.ShowFile(b);
@@ -188,10 +185,12 @@ void TRestoreJob::FeedKeysOfNextFolder(size_t left) {
     const std::string prefix = AddPathDelim(FRun->AheadFolder);
     const std::vector<TFindData>& next = FRun->AheadEntries;
     const size_t end = std::min(next.size(), kKeysAhead - left);
-    for (size_t& j = FRun->AheadKeysFed; j < end; ++j) {
-        const TFindData& f = next[j];
-        if (!(f.IsDir() || f.LinkToDir || ExpectBackupFile(prefix + f.Name, f.Name))) return;
-    }
+    for (size_t& j = FRun->AheadKeysFed; j < end; ++j)
+        if (!ExpectEntry(prefix, next[j])) return;
+}
+
+bool TRestoreJob::ExpectEntry(const std::string& prefix, const TFindData& f) {
+    return f.IsDir() || f.LinkToDir || ExpectBackupFile(prefix + f.Name, f.Name);
 }
 
 void TRestoreJob::ListAhead(const std::string& folder) {

@@ -191,6 +191,8 @@ private:
     // Gives the key look-ahead the first files of the folder listed ahead, once every file of the
     // current folder has been given to it and `left` of them are still to be restored.
     void FeedKeysOfNextFolder(size_t left);
+    // `expect` of the key look-ahead for an entry of a folder listing (folders pass over).
+    bool ExpectEntry(const std::string& prefix, const TFindData& f);
     void RestoreZipFolder(const std::string& archive, const std::string& prefix);
     void RestoreFromSchedule();
     // Mode From schedule for a list: the candidates as the scan found them.

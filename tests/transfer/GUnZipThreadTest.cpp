@@ -213,7 +213,8 @@ TEST_F(GUnZipThreadTest, StopDuringEncryptedBody) {
 }
 
 TEST_F(GUnZipThreadTest, FullMediumGivesLowDiskSpace) {
-    // The blocks after the first are written by a helper thread: its failure must reach the result.
+    // A failed write must reach the result, also where the blocks after the first are written by a
+    // helper thread (the plain file; the encrypted one is written where it is inflated).
     TSmallTmpfs medium(Tmp / "small");
     if (!medium.Dir()) GTEST_SKIP() << "needs root to mount a small tmpfs";
     TEncryption engine("secret", 0, kBlock);
