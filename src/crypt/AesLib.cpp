@@ -64,6 +64,10 @@ void TEncryption::AuthenticateBlock(const uint8_t* buffer, size_t length) { Auth
 
 void TEncryption::KeystreamBlock(uint8_t* buffer, size_t length) { ApplyKeystream(buffer, length, FCryptCtx); }
 
+void TEncryption::KeystreamBlock(const uint8_t* in, uint8_t* out, size_t length) {
+    ApplyKeystream(in, out, length, FCryptCtx);
+}
+
 bool TEncryption::WriteHeader(TStream& dest) {
     try {
         const int saltLength = SaltLength(FMode);

@@ -95,6 +95,8 @@ public:
     // other (on different blocks).
     void AuthenticateBlock(const uint8_t* buffer, size_t length);
     void KeystreamBlock(uint8_t* buffer, size_t length);
+    // The same from `in` to `out`, the ciphertext left as it is.
+    void KeystreamBlock(const uint8_t* in, uint8_t* out, size_t length);
     bool ReadHeader(TStream& source);
     bool ReadTrailer(TStream& source);
     bool DecryptStream(TStream& source, TStream* dest, int64_t sLength, bool speedLimit);

@@ -33,23 +33,17 @@ void StoreLe64(uint8_t* p, uint64_t v) {
     }
 }
 
-void XorInto(uint8_t* data, const uint8_t* key, size_t n) {
+// out = in ^ key, 32 bytes a step; `out` may be `in`.
+void XorInto(uint8_t* out, const uint8_t* in, const uint8_t* key, size_t n) {
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
         uint64_t a[4], b[4];
-        std::memcpy(a, data + i, 32);
+        std::memcpy(a, in + i, 32);
         std::memcpy(b, key + i, 32);
         for (int k = 0; k < 4; ++k) a[k] ^= b[k];
-        std::memcpy(data + i, a, 32);
+        std::memcpy(out + i, a, 32);
     }
-    for (; i + 8 <= n; i += 8) {
-        uint64_t a, b;
-        std::memcpy(&a, data + i, 8);
-        std::memcpy(&b, key + i, 8);
-        a ^= b;
-        std::memcpy(data + i, &a, 8);
-    }
-    for (; i < n; ++i) data[i] ^= key[i];
+    for (; i < n; ++i) out[i] = in[i] ^ key[i];
 }
 
 // Data passes through in slices small enough to stay in the first-level cache between the
@@ -115,10 +109,10 @@ int InitCryptContext(int mode, const uint8_t* password, uint32_t passwordLength,
     return rc;
 }
 
-void ApplyKeystream(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
+void ApplyKeystream(const uint8_t* in, uint8_t* out, size_t length, TFCryptContext& ctx) {
     // Finish the current keystream block first.
     while (length && ctx.FPosition < 16) {
-        *buffer++ ^= ctx.FKeystream[ctx.FPosition++];
+        *out++ = *in++ ^ ctx.FKeystream[ctx.FPosition++];
         --length;
     }
     if (!length) return;
@@ -135,8 +129,9 @@ void ApplyKeystream(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
             const size_t batch = std::min(blocks, kBatchBlocks);
             for (size_t b = 0; b < batch; ++b) StoreLe64(counters + 16 * b, ++counter);
             ctx.FCipher.Encrypt(counters, stream, batch);
-            XorInto(buffer, stream, batch * 16);
-            buffer += batch * 16;
+            XorInto(out, in, stream, batch * 16);
+            in += batch * 16;
+            out += batch * 16;
             length -= batch * 16;
             blocks -= batch;
         }
@@ -147,11 +142,13 @@ void ApplyKeystream(uint8_t* buffer, size_t length, TFCryptContext& ctx) {
         uint8_t block[16] = {};
         StoreLe64(block, ++counter);
         ctx.FCipher.Encrypt(block, ctx.FKeystream, 1);
-        XorInto(buffer, ctx.FKeystream, length);
+        XorInto(out, in, ctx.FKeystream, length);
         ctx.FPosition = static_cast<uint32_t>(length);
     }
     StoreLe64(ctx.FCounter, counter);
 }
+
+void ApplyKeystream(uint8_t* buffer, size_t length, TFCryptContext& ctx) { ApplyKeystream(buffer, buffer, length, ctx); }
 
 void AuthenticateData(const uint8_t* buffer, size_t length, TFCryptContext& ctx) {
     ctx.FMac.Update(buffer, length);

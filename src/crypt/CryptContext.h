@@ -40,7 +40,7 @@ private:
     friend void DecryptData(uint8_t*, size_t, TFCryptContext&);
     friend void AuthenticateData(const uint8_t*, size_t, TFCryptContext&);
     friend int FinishMac(uint8_t*, TFCryptContext&);
-    friend void ApplyKeystream(uint8_t*, size_t, TFCryptContext&);
+    friend void ApplyKeystream(const uint8_t*, uint8_t*, size_t, TFCryptContext&);
 
     uint8_t FCounter[16] = {};    // bytes 0-7 little-endian counter, 8-15 zero
     uint8_t FKeystream[16] = {};  // AES output for the current counter
@@ -76,6 +76,8 @@ void DecryptData(uint8_t* buffer, size_t length, TFCryptContext& ctx);
 void AuthenticateData(const uint8_t* buffer, size_t length, TFCryptContext& ctx);
 // The keystream alone: XORs the next `length` keystream bytes into the buffer.
 void ApplyKeystream(uint8_t* buffer, size_t length, TFCryptContext& ctx);
+// The same from `in` to `out` (the same length; `out` may be `in`).
+void ApplyKeystream(const uint8_t* in, uint8_t* out, size_t length, TFCryptContext& ctx);
 // Writes the first 10 bytes of the authentication code; returns 10. The context needs a new
 // InitCryptContext afterwards: on a context that is not set up (or already finished) it writes
 // zeros and returns 0, so that no code can be taken for a match.

@@ -1,8 +1,8 @@
 #pragma once
 // A ring of ciphertext blocks read from a record's source, which a helper thread takes, in order,
 // into the record's authentication code. Once a block has been authenticated the owner gets it,
-// runs the keystream over it in place and hands the plaintext on. The code (the most costly step)
-// then runs on one core while decrypting and writing run on the other.
+// runs the keystream from it into a buffer of its own and hands the plaintext on. The code (the
+// most costly step) then runs on one core while decrypting and writing run on the other.
 //
 // Reading goes to whichever side would otherwise wait: the owner reads when the block it wants is
 // not authenticated yet, the helper when it has no block to authenticate. So neither core idles

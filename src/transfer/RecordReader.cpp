@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "crypt/AesLib.h"
 
@@ -31,7 +32,12 @@ bool TRecordReader::Open() {
     FDataStart = FSource.Position();
     FOpen = true;
     if (FMacBesideWanted && FDataLength > 2 * static_cast<int64_t>(TMacBeside::kSlotSize)) {
-        FBeside = std::make_unique<TMacBeside>(FEngine, FSource, FDataLength);
+        try {
+            FPlain = std::make_unique_for_overwrite<uint8_t[]>(TMacBeside::kSlotSize);
+            FBeside = std::make_unique<TMacBeside>(FEngine, FSource, FDataLength);
+        } catch (const std::bad_alloc&) {
+            return true;  // no memory to be had: read directly
+        }
         if (!FBeside->Start()) FBeside.reset();  // no thread to be had: read directly
         return true;
     }
@@ -142,15 +148,17 @@ std::span<const uint8_t> TRecordReader::TakeAhead(size_t most) {
     return {at, take};
 }
 
-// The next plaintext with the code beside, up to `most` bytes, in place: a block is decrypted once
-// the helper has authenticated it, and stays the consumer's until the next call after its last byte.
+// The next plaintext with the code beside, up to `most` bytes: a block is decrypted, once the
+// helper has authenticated it, into a buffer of this thread's own and goes straight back to the
+// ring. The ring's lines are then only read on this side, so they need not travel back and forth
+// between the two cores' caches, and the helper may read into the slot at once.
 std::span<const uint8_t> TRecordReader::TakeBeside(size_t most) {
     if (FPiece.empty()) {
-        FBeside->Return();
         const auto block = FBeside->Take();
         if (block.empty()) return {};
-        FEngine.KeystreamBlock(block.data(), block.size());
-        FPiece = block;
+        FEngine.KeystreamBlock(block.data(), FPlain.get(), block.size());
+        FBeside->Return();
+        FPiece = {FPlain.get(), block.size()};
     }
     const size_t take = std::min(most, FPiece.size());
     const std::span<const uint8_t> out = FPiece.first(take);

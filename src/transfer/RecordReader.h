@@ -83,6 +83,7 @@ private:
     // The code beside: the ring of ciphertext blocks and the helper, and the rest of the block in
     // hand (plaintext not yet delivered).
     std::unique_ptr<TMacBeside> FBeside;
+    std::unique_ptr<uint8_t[]> FPlain;  // the block in hand, decrypted
     std::span<uint8_t> FPiece;
 
     // Read-ahead: a ring of blocks filled by the producer thread. With the consumer, a writer and

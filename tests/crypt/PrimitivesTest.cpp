@@ -1,7 +1,9 @@
 // Key derivation, SHA-1 compression, keystream and authentication code of the crypt context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,30 @@ TEST_P(CryptContextTest, ChunkSizesDoNotChangeTheResult) {
         EXPECT_TRUE(std::equal(plain.begin(), plain.end(), back.begin())) << chunk;
         EXPECT_TRUE(std::equal(whole.end() - 10, whole.end(), back.end() - 10)) << chunk;
     }
+}
+
+TEST_P(CryptContextTest, KeystreamIntoAnotherBufferMatchesInPlaceAndLeavesTheCiphertext) {
+    const std::string pw = "elsewhere";
+    const std::vector<uint8_t> salt = Salt();
+    const std::vector<uint8_t> cipher = qvtest::MakeData(200 * 1024 + 7, 9, false);
+    const std::vector<uint8_t> kept = cipher;
+    TFCryptContext inPlaceCtx, copyCtx;
+    uint8_t pwdVer[2];
+    ASSERT_EQ(0, InitCryptContext(Mode(), Bytes(pw), static_cast<uint32_t>(pw.size()), salt.data(), pwdVer, inPlaceCtx));
+    ASSERT_EQ(0, InitCryptContext(Mode(), Bytes(pw), static_cast<uint32_t>(pw.size()), salt.data(), pwdVer, copyCtx));
+    std::vector<uint8_t> inPlace = cipher;
+    std::vector<uint8_t> out(cipher.size());
+    // Odd pieces carry a part of a keystream block from one call into the next; the large ones
+    // span several batches of counter blocks.
+    const size_t pieces[] = {1, 15, 17, 8200, 70001};
+    for (size_t i = 0, k = 0; i < cipher.size(); ++k) {
+        const size_t n = std::min(pieces[k % std::size(pieces)], cipher.size() - i);
+        ApplyKeystream(inPlace.data() + i, n, inPlaceCtx);
+        ApplyKeystream(cipher.data() + i, out.data() + i, n, copyCtx);
+        i += n;
+    }
+    EXPECT_EQ(out, inPlace);
+    EXPECT_EQ(cipher, kept);
 }
 
 TEST_P(CryptContextTest, EmptyDataGivesTheCodeOfTheEmptyMessage) {
