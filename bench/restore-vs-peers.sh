@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every restore benchmark side by side with its peer tools, twice in one go: once on an idle
 # machine and once beside two CPU-bound background processes (nice 10, one per core) that this
-# script starts and stops itself. Everything runs in /dev/shm; qvrestore-cli restores as a user
-# would run it. Prints the times, the ratios (peer time / our time: above 1 is faster than the
-# peer), the CPU time per MiB or per file, the peak memory and whether each goal is met.
+# script starts and stops itself, case by case. Everything runs in /dev/shm; qvrestore-cli
+# restores as a user would run it. Prints the times, the ratios (peer time / our time: above 1 is
+# faster than the peer), the CPU time per MiB or per file, the peak memory and whether each goal
+# is met.
 #
 #   bench/restore-vs-peers.sh [BUILD_DIR]      (default build-bench; configured and built if needed)
 #
@@ -110,18 +111,22 @@ run() {
   T_CPU=$(awk -v u="$u" -v s="$sy" 'BEGIN { printf "%.3f", u + s }')
 }
 
-declare -A BEST CPU RSS RATIO
-for phase in $phases; do
-  if [ "$phase" = busy ]; then
-    for _ in $(seq "$(nproc)"); do
-      nice -n 10 bash -c 'while :; do :; done' &
-      hogs+=($!)
-    done
-  fi
-  # The machine may be shared: the load at the start and end of each phase goes with its figures.
-  load_start=$(cut -d' ' -f1-3 /proc/loadavg)
-  for i in "${!C_NAME[@]}"; do
-    IFS=';' read -r -a peers <<<"${C_PEERS[$i]}"
+declare -A BEST CPU RSS RATIO LOAD_START LOAD_END
+start_hogs() {
+  for _ in $(seq "$(nproc)"); do
+    nice -n 10 bash -c 'while :; do :; done' &
+    hogs+=($!)
+  done
+  sleep 0.2
+}
+# A case's two phases run back to back: on a shared host whose speed drifts over minutes, its idle
+# and busy figures then come from about the same time, as the busy goal compares the two.
+for i in "${!C_NAME[@]}"; do
+  IFS=';' read -r -a peers <<<"${C_PEERS[$i]}"
+  for phase in $phases; do
+    [ "$phase" = busy ] && start_hogs
+    # The machine may be shared: the load at the start and end of each phase goes with its figures.
+    [ -z "${LOAD_START[$phase]:-}" ] && LOAD_START[$phase]=$(cut -d' ' -f1-3 /proc/loadavg)
     # Each command once per round, in turn, so that a disturbance hurts all alike; best of the rounds.
     for ((r = 0; r < rounds; r++)); do
       for k in ours "${!peers[@]}"; do
@@ -132,13 +137,15 @@ for phase in $phases; do
         fi
       done
     done
+    LOAD_END[$phase]=$(cut -d' ' -f1-3 /proc/loadavg)
+    stop_hogs
   done
-  load_end=$(cut -d' ' -f1-3 /proc/loadavg)
-  stop_hogs
+done
 
+for phase in $phases; do
   echo
   echo "== $phase: best of $rounds interleaved rounds$([ "$phase" = busy ] && echo ", beside $(nproc) busy loops at nice 10")"
-  echo "   load average (1, 5, 15 min): $load_start at the start, $load_end at the end"
+  echo "   load average (1, 5, 15 min): ${LOAD_START[$phase]} at the start, ${LOAD_END[$phase]} at the end"
   printf '   %-28s %-26s %9s %9s %8s %14s %9s\n' case program "wall s" "CPU s" ratio "CPU per unit" "RSS KiB"
   for i in "${!C_NAME[@]}"; do
     IFS=';' read -r -a peers <<<"${C_PEERS[$i]}"
