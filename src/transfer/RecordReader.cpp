@@ -36,9 +36,14 @@ bool TRecordReader::Open() {
             FPlain = std::make_unique_for_overwrite<uint8_t[]>(TMacBeside::kSlotSize);
             FBeside = std::make_unique<TMacBeside>(FEngine, FSource, FDataLength);
         } catch (const std::bad_alloc&) {
+            FPlain.reset();
             return true;  // no memory to be had: read directly
         }
-        if (!FBeside->Start()) FBeside.reset();  // no thread to be had: read directly
+        if (!FBeside->Start()) {
+            // No thread to be had: read directly, without the buffer for the block in hand.
+            FBeside.reset();
+            FPlain.reset();
+        }
         return true;
     }
     if (FReadAhead && FDataLength > 2 * static_cast<int64_t>(kSlotSize)) {
