@@ -35,6 +35,7 @@ TResultCode TGUnZipThread::GunzipToTarget() {
     if (info.Encrypted && !FCrypting) return sevError + rcDecryptFailed;
 
     if (info.Encrypted) {
+        FKeepCrc = false;  // the trailer goes unread, so its checksum would be computed for nothing
         ReportProgress(acDecrypt, -fileSize, true);
         code = DecryptInflate(source, fileSize - bodyStart - GzTrailerSize, true, -1, 0);
         // The trailer of an encrypted body is not read: the authentication code protects the data.
