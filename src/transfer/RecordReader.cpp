@@ -36,11 +36,10 @@ bool TRecordReader::Open() {
             FPlain = std::make_unique_for_overwrite<uint8_t[]>(TMacBeside::kSlotSize);
             FBeside = std::make_unique<TMacBeside>(FEngine, FSource, FDataLength);
         } catch (const std::bad_alloc&) {
-            FPlain.reset();
-            return true;  // no memory to be had: read directly
+            // no memory to be had: read directly, as below
         }
-        if (!FBeside->Start()) {
-            // No thread to be had: read directly, without the buffer for the block in hand.
+        if (!FBeside || !FBeside->Start()) {
+            // No memory or no thread to be had: read directly, without the buffer for the block in hand.
             FBeside.reset();
             FPlain.reset();
         }
