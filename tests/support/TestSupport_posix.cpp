@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,10 +45,19 @@ bool Exists(const std::string& path) {
 TFifoWriter::TFifoWriter(const std::string& path, std::string text) : FPath(path) {
     if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path);
     FThread = std::thread([path, text = std::move(text)] {
+        // A reader that only looks and closes again (as a refused open does) leaves the write
+        // without a reader: that must end in EPIPE on this thread, not in a SIGPIPE that kills
+        // the test program.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
         if (fd < 0) return;
         if (write(fd, text.data(), text.size()) < 0) {
-            // a reader that went away: nothing to tell
+            // The signal the write raised stays pending on this thread; take it.
+            const struct timespec now = {0, 0};
+            sigtimedwait(&pipeSignal, nullptr, &now);
         }
         close(fd);
     });
