@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
-#include <latch>
 #include <thread>
 #include <vector>
 
@@ -108,6 +108,7 @@ TEST(KeyCache, EngineReadsRecordsWhoseKeysAHelperDerives) {
 // the key is ready, the widest form of that race; real threads, rounds until the reader has helped
 // often. A reader that sleeps through the key's arrival fails the test, and the watchdog wakes it.
 TEST(KeyCache, AKeyThatComesWhileTheReaderHelpsIsTakenAtOnce) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "the race needs two threads running at once";
     const std::string password = "help while waiting";
     TEncryption engine(password, 3, 1024);
     const std::shared_ptr<TKeyCache> cache = engine.KeyCache();
@@ -119,21 +120,49 @@ TEST(KeyCache, AKeyThatComesWhileTheReaderHelpsIsTakenAtOnce) {
         while (cache->ReadyCount() == 0 && !stop) std::this_thread::yield();
         return false;
     });
-    int rounds = 0;
+    constexpr int kRounds = 400;
+    std::vector<std::vector<uint8_t>> salts, got;
+    for (int r = 0; r < kRounds; ++r) salts.push_back(Salt(3, 1000 + static_cast<uint32_t>(r)));
+    // One helper for all rounds: where starting a thread is slow (wine on a busy machine), a thread
+    // per round took longer than the watchdog allows. The helper spins, counting its turns, until
+    // the reader names a round. The reader names one only when it has seen the helper turn within
+    // a few microseconds of its own running time, far less than a time slice: the two then run at
+    // once, on two cores, and the reader finds its key being derived. On a busy machine that may
+    // take a few tries per round.
+    std::atomic<int> named{-1}, started{-1};
+    std::atomic<uint64_t> turns{0};
+    std::atomic<bool> over{false};
+    std::thread helper([&] {
+        for (int seen = -1; !over;) {
+            turns.fetch_add(1, std::memory_order_relaxed);
+            const int r = named.load();
+            if (r == seen) continue;
+            seen = r;
+            started = r;
+            cache->DeriveAhead(salts[static_cast<size_t>(r)].data());
+        }
+    });
+    auto helperRunsBeside = [&] {
+        const auto from = std::chrono::steady_clock::now();
+        const uint64_t before = turns.load(std::memory_order_relaxed);
+        uint64_t after = before;
+        for (int i = 0; i < 1000 && after == before; ++i) after = turns.load(std::memory_order_relaxed);
+        return after != before && std::chrono::steady_clock::now() - from < std::chrono::microseconds(20);
+    };
+    // Slow hosts end the rounds early rather than fail: only a reader that sleeps for good does.
+    const auto enough = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto goOn = [&] { return helps < 20 && !stop && std::chrono::steady_clock::now() < enough; };
     const bool inTime = qvtest::FinishesWithin(
         std::chrono::seconds(20),
         [&] {
-            for (; rounds < 2000 && helps < 20 && !stop; ++rounds) {
-                const auto salt = Salt(3, 1000 + static_cast<uint32_t>(rounds));
-                std::latch start(2);
-                std::thread helper([&] {
-                    start.arrive_and_wait();
-                    cache->DeriveAhead(salt.data());
-                });
-                start.arrive_and_wait();
-                const auto got = Take(*cache, salt);
-                helper.join();
-                EXPECT_EQ(got, Direct(password, 3, salt)) << "round " << rounds;
+            for (int r = 0; r < kRounds && goOn(); ++r) {
+                while (!helperRunsBeside() && goOn()) {
+                }
+                named = r;
+                while (started.load() != r) {
+                }
+                for (int i = 0; i < r % 3; ++i) std::this_thread::yield();
+                got.push_back(Take(*cache, salts[static_cast<size_t>(r)]));
             }
         },
         [&] {
@@ -141,8 +170,11 @@ TEST(KeyCache, AKeyThatComesWhileTheReaderHelpsIsTakenAtOnce) {
             // Any key's arrival wakes the readers that sleep.
             cache->DeriveAhead(Salt(3, 999999).data());
         });
-    EXPECT_TRUE(inTime) << "a reader slept through the arrival of its key, in round " << rounds;
-    EXPECT_GT(helps, 0) << "no reader found its key being derived in " << rounds << " rounds";
+    over = true;
+    helper.join();
+    EXPECT_TRUE(inTime) << "a reader slept through the arrival of its key, in round " << got.size();
+    EXPECT_GT(helps, 0) << "no reader found its key being derived in " << got.size() << " rounds";
+    for (size_t r = 0; r < got.size(); ++r) EXPECT_EQ(got[r], Direct(password, 3, salts[r])) << "round " << r;
     cache->DropHelp(&owner);
 }
 
