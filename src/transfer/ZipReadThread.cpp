@@ -55,6 +55,8 @@ TResultCode TZipReadThread::ExtractMember() {
 TResultCode TZipReadThread::DecodeMember(int64_t dataStart, int64_t csize, int64_t usize, uint16_t method) {
     TStream& archive = *sSource;
     TResultCode code;
+    // A member without a CRC to check (AES of the second version) keeps none while it is decoded.
+    FKeepCrc = ShouldCheckCrc(FEntry);
     if (FEntry.Encrypted()) {
         if (!FCrypting) return sevError + rcDecryptFailed;
         ReportProgress(acDecrypt, -csize, FSpeedLimit);

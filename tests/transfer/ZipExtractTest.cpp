@@ -1,6 +1,7 @@
 // Zip member extraction against archives that real tools make at test time: 7z (AES of all three
 // strengths, stored and deflated members), bsdtar (AES with data descriptors), Python's zipfile
 // (zip64, code-page and UTF-8 names, unsafe names) and Info-ZIP zip (forced zip64).
+#include <algorithm>
 #include <atomic>
 
 #include "WorkerTestUtil.h"
@@ -149,6 +150,24 @@ TEST_F(ZipExtractTest, BsdtarAesWithDataDescriptors) {
         ASSERT_EQ(zip.Directory().size(), 3u);
         EXPECT_TRUE(zip.Directory()[0].Header.GpFlag & 0x08);
         ExtractAllAndCompare(zip);
+        // These members keep their CRC beside the authentication code, and it is checked: with the
+        // CRC in text.txt's central record changed (the code does not cover it), the member fails.
+        auto bytes = ReadAll(zipName);
+        const std::string name = "text.txt";
+        size_t changed = 0;
+        for (size_t p = 0; p + 46 + name.size() <= bytes.size(); ++p)
+            if (bytes[p] == 'P' && bytes[p + 1] == 'K' && bytes[p + 2] == 1 && bytes[p + 3] == 2 &&
+                std::equal(name.begin(), name.end(), bytes.begin() + static_cast<std::ptrdiff_t>(p + 46))) {
+                bytes[p + 16] ^= 1;
+                ++changed;
+            }
+        ASSERT_EQ(changed, 1u);
+        WriteAll(Tmp / "crc.zip", bytes);
+        TZipRead damaged(Tmp / "crc.zip", "secret", 0, 0);
+        damaged.ReadDirectory();
+        ASSERT_EQ(damaged.Directory()[1].Name, name);
+        EXPECT_EQ(CodeOf([&] { damaged.ExtractEntry(1, To(std::string("crc-") + enc)); }), 0x4104u);
+        EXPECT_FALSE(Exists(Out(std::string("crc-") + enc)));
     }
 }
 
